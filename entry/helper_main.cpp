@@ -1,0 +1,61 @@
+#include "entry/helper_main.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "keytap/keytap_session.h"
+#include "paste/self_test.h"
+#include "platform/platform.h"
+#include "server/stdio_server.h"
+
+namespace tavu {
+namespace {
+
+using ModeEntry = std::int32_t (*)(platform::Platform&);
+
+// The flags in the order they are tested; the first present one decides.
+struct Mode {
+  std::string_view flag;
+  ModeEntry run;  // null: --version
+};
+constexpr Mode kModes[] = {
+    {"--version", nullptr},
+    {"--self-test", &runSelfTest},
+    {"--keytap", &runMacKeyTapLoop},
+    {"--stdio", &runStdioServer},
+};
+
+std::int32_t printVersion() {
+  std::string line(kVersionLine);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t TavuSystemHelperMain::main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  for (const Mode& mode : kModes) {
+    if (std::find(args.begin(), args.end(), mode.flag) == args.end()) continue;
+    if (mode.run == nullptr) return printVersion();
+    // A parent that closes its end of our stdout must not kill us mid-request:
+    // the failed write is seen and handled like the end of input.
+    ::signal(SIGPIPE, SIG_IGN);
+    auto platform = platform::selectPlatform();
+    std::int32_t status = mode.run(*platform);
+    platform->prepareToExit();
+    return status;
+  }
+  std::string usage(kUsageLine);
+  usage += '\n';
+  std::fwrite(usage.data(), 1, usage.size(), stderr);
+  return 2;
+}
+
+}  // namespace tavu

@@ -1,0 +1,19 @@
+// Process entry: picks exactly one run mode from the command line.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tavu {
+
+inline constexpr std::string_view kVersionLine = "TavuSystemHelper 2.0.0";
+inline constexpr std::string_view kUsageLine = "Usage: TavuSystemHelper [--version | --self-test | --stdio | --keytap]";
+
+struct TavuSystemHelperMain {
+  /// Runs the mode the arguments select and gives its exit status. The
+  /// platform is made only for the modes that need one.
+  static std::int32_t main(int argc, char** argv);
+};
+
+}  // namespace tavu

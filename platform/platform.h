@@ -1,0 +1,289 @@
+// The one seam between the helper's core and the desktop it runs on.
+//
+// The core (entry, server, probes, paste, textread, keytap) reaches the system
+// only through `Platform`. Its calls mirror the macOS services the helper was
+// designed around (pasteboard items and change count, accessibility elements
+// and attributes, event flags and key events, a listen-only event tap,
+// workspace, preferences, main queue and timers) so the core reads like the
+// behaviour it implements. Backends: headless (in-memory), x11 (+ atspi), and
+// the test-only fake. No OS type appears here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tavu::platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// The platform's plain-text pasteboard type (NSPasteboardTypeString).
+inline constexpr std::string_view kPlainTextType = "public.utf8-plain-text";
+
+// ---------------------------------------------------------------------------
+// Accessibility values
+
+/// Result code of an attribute copy; kSuccess (0) means the call succeeded.
+enum class AXError : std::int32_t {
+  kSuccess = 0,
+  kFailure = -25200,
+  kIllegalArgument = -25201,
+  kInvalidUIElement = -25202,
+  kCannotComplete = -25204,
+  kAttributeUnsupported = -25205,
+  kNotImplemented = -25208,
+  kAPIDisabled = -25211,
+  kNoValue = -25212,
+};
+
+/// An accessibility element (AXUIElementRef). The handle owns its reference:
+/// destroying it releases the element, so nothing leaks on any path.
+class AXElement {
+ public:
+  virtual ~AXElement() = default;
+};
+using AXElementRef = std::unique_ptr<AXElement>;
+
+/// An AXValue holding a range, in UTF-16 code units (kAXValueTypeCFRange).
+struct AXRange {
+  std::int64_t location = 0;
+  std::int64_t length = 0;
+};
+/// An AXValue of another value type (a point, a size, ...).
+struct AXOtherValue {};
+/// A number (CFNumber / CFBoolean), e.g. the value of a checkbox or slider.
+struct AXNumber {
+  double value = 0;
+};
+/// Any other kind of object (an array, a date, ...).
+struct AXOther {};
+
+/// What a successful copy yielded: nothing, a string, an element, a range
+/// value, another AXValue, a number, or something else.
+using AXValue = std::variant<std::monostate, std::string, AXElementRef, AXRange, AXOtherValue,
+                             AXNumber, AXOther>;
+
+/// AXUIElementCopyAttributeValue's outcome: an error code and, on success, the
+/// value (which may still be empty).
+struct AXCopyResult {
+  AXError error = AXError::kNoValue;
+  AXValue value;
+};
+
+// ---------------------------------------------------------------------------
+// Pasteboards
+
+/// One item currently on a pasteboard (NSPasteboardItem as read).
+class PasteboardItem {
+ public:
+  virtual ~PasteboardItem() = default;
+  /// The item's type identifiers, in the item's own order.
+  virtual std::vector<std::string> types() = 0;
+  /// The bytes for one type, or nothing when the data cannot be had.
+  virtual std::optional<Bytes> dataForType(std::string_view type) = 0;
+};
+
+/// A new item to write (NSPasteboardItem being built): representations in the
+/// order they were set. Setting a type again replaces its data in place.
+class NewPasteboardItem {
+ public:
+  void setDataForType(Bytes data, std::string_view type);
+  void setStringForType(std::string_view text, std::string_view type);
+  const std::vector<std::pair<std::string, Bytes>>& representations() const { return reps_; }
+  std::vector<std::pair<std::string, Bytes>>& representations() { return reps_; }
+
+ private:
+  std::vector<std::pair<std::string, Bytes>> reps_;
+};
+
+/// A pasteboard (NSPasteboard). Safe to call from any thread: the delayed
+/// clipboard restore runs on a background queue.
+class Pasteboard {
+ public:
+  virtual ~Pasteboard() = default;
+  /// pasteboardItems: the current items in order, or nothing.
+  virtual std::optional<std::vector<std::unique_ptr<PasteboardItem>>> pasteboardItems() = 0;
+  /// changeCount: grows with every change of ownership or contents; a reading
+  /// reflects every change this process made before it.
+  virtual std::int64_t changeCount() = 0;
+  /// clearContents: empties the pasteboard and makes this process its owner.
+  virtual void clearContents() = 0;
+  /// writeObjects: adds the items in order (after clearContents).
+  virtual void writeObjects(std::vector<NewPasteboardItem> items) = 0;
+  /// stringForType: the text for a type, or nothing.
+  virtual std::optional<std::string> stringForType(std::string_view type) = 0;
+  /// setString:forType: on the pasteboard itself (after clearContents).
+  virtual void setStringForType(std::string_view text, std::string_view type) = 0;
+  /// releaseGlobally: gives up a private pasteboard for good.
+  virtual void releaseGlobally() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Keyboard and event tap
+
+/// CGEventFlags bits the helper uses.
+inline constexpr std::uint64_t kFlagShift = 0x20000;
+inline constexpr std::uint64_t kFlagControl = 0x40000;
+inline constexpr std::uint64_t kFlagOption = 0x80000;
+inline constexpr std::uint64_t kFlagCommand = 0x100000;
+inline constexpr std::uint64_t kFlagSecondaryFn = 0x800000;
+
+/// An event source (CGEventSourceRef); released when destroyed.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+};
+
+/// A keyboard event made by the platform (CGEventRef); released when destroyed.
+class KeyEvent {
+ public:
+  virtual ~KeyEvent() = default;
+  /// CGEventSetFlags: the flags the event is delivered with, exactly.
+  virtual void setFlags(std::uint64_t flags) = 0;
+};
+
+/// CGEventType values the tap reports.
+enum class EventType : std::uint32_t {
+  kLeftMouseDown = 1,
+  kRightMouseDown = 3,
+  kKeyDown = 10,
+  kKeyUp = 11,
+  kFlagsChanged = 12,
+  kOtherMouseDown = 25,
+  kTapDisabledByTimeout = 0xFFFFFFFE,
+  kTapDisabledByUserInput = 0xFFFFFFFF,
+};
+
+/// What a tap callback may read of an event: the keyboard keycode field (9),
+/// as a macOS virtual key code, and the event's flags.
+struct TapEvent {
+  std::int64_t keycode = 0;
+  std::uint64_t flags = 0;
+};
+
+/// A tap callback; always called on the main thread.
+using TapCallback = void (*)(EventType type, const TapEvent& event, void* userInfo);
+
+/// A listen-only event tap (the CFMachPort and its run-loop source). Lives until
+/// destroyed; the backend delivers its events to the main queue.
+class EventTap {
+ public:
+  virtual ~EventTap() = default;
+};
+
+// ---------------------------------------------------------------------------
+// Workspace and preferences
+
+/// A running application (NSRunningApplication), as a value.
+struct RunningApplication {
+  std::optional<std::string> localizedName;
+  std::optional<std::string> bundleIdentifier;
+  std::int32_t processIdentifier = 0;
+  bool isActive = false;
+};
+
+/// A preference value (CFPreferencesCopyAppValue): absent, a number, a string
+/// or something else.
+struct PreferenceNumber {
+  std::int64_t integerValue = 0;
+};
+struct PreferenceOther {};
+using PreferenceValue = std::variant<std::monostate, PreferenceNumber, std::string, PreferenceOther>;
+
+// ---------------------------------------------------------------------------
+
+/// The platform. Created once in main and passed by reference; no globals.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Environment and process (NSProcessInfo). Read afresh on every call.
+  /// The value of one environment variable, or nothing when it is not set.
+  virtual std::optional<std::string> environmentValue(std::string_view name) = 0;
+  /// Whether the process environment holds no variables at all.
+  virtual bool environmentIsEmpty() = 0;
+  /// This process's identifier.
+  virtual std::int32_t processIdentifier() = 0;
+
+  // Clock.
+  /// The monotonic uptime clock in nanoseconds.
+  virtual std::uint64_t monotonicNanoseconds() = 0;
+  /// usleep: pause the calling thread. The fake advances its clock instead.
+  virtual void sleepMicroseconds(std::uint64_t microseconds) = 0;
+
+  // Dispatch: the main queue and a background queue with deadlines.
+  /// Run the main queue on this (the main) thread until stopMainLoop().
+  virtual void runMainLoop() = 0;
+  /// Make runMainLoop() return once the task now running (if any) finishes.
+  /// Callable from any thread.
+  virtual void stopMainLoop() = 0;
+  /// Run work on the main thread and wait for it to finish. From any thread
+  /// but the main one.
+  virtual void dispatchSyncMain(std::function<void()> work) = 0;
+  /// Run work on a background queue, now.
+  virtual void dispatchBackground(std::function<void()> work) = 0;
+  /// Run work on a background queue at a deadline on the monotonic clock.
+  virtual void dispatchAfter(std::uint64_t deadlineNanoseconds, std::function<void()> work) = 0;
+  /// Block until every task given to dispatchAfter so far (and any they
+  /// schedule) has run at its own deadline.
+  virtual void waitForScheduledWork() = 0;
+
+  // Accessibility (AXIsProcessTrusted, IsSecureEventInputEnabled, AXUIElement).
+  virtual bool isProcessTrusted() = 0;
+  virtual bool isSecureEventInputEnabled() = 0;
+  /// AXUIElementCreateSystemWide.
+  virtual AXElementRef createSystemWideElement() = 0;
+  /// AXUIElementCopyAttributeValue.
+  virtual AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute) = 0;
+
+  // Workspace (NSWorkspace, NSRunningApplication).
+  virtual std::optional<RunningApplication> frontmostApplication() = 0;
+  virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
+  /// activateWithOptions: 0; the result is not reported.
+  virtual void activateApplication(std::int32_t pid) = 0;
+
+  // Pasteboards.
+  /// The general pasteboard (the user's clipboard); owned by the platform.
+  virtual Pasteboard& generalPasteboard() = 0;
+  /// pasteboardWithUniqueName: a private pasteboard no one else uses.
+  virtual std::unique_ptr<Pasteboard> pasteboardWithUniqueName() = 0;
+
+  // Keyboard (CGEventSource, CGEvent).
+  /// CGEventSourceFlagsState(combined session state): modifier flags held now.
+  virtual std::uint64_t currentModifierFlags() = 0;
+  /// CGEventSourceCreate(combined session state); nothing when it fails.
+  virtual std::unique_ptr<EventSource> createEventSource() = 0;
+  /// CGEventCreateKeyboardEvent for a macOS virtual key code; nothing on failure.
+  virtual std::unique_ptr<KeyEvent> createKeyboardEvent(EventSource& source,
+                                                        std::uint16_t virtualKey,
+                                                        bool keyDown) = 0;
+  /// CGEventPost at the HID event tap.
+  virtual void postEvent(KeyEvent& event) = 0;
+
+  // Event tap (CGEventTapCreate, CGEventTapEnable, CGPreflightListenEventAccess).
+  /// A listen-only tap for the events in `mask` (bit n = event type n); nothing
+  /// when it cannot be made. Events go to `callback` on the main thread.
+  virtual std::unique_ptr<EventTap> createEventTap(std::uint64_t mask, TapCallback callback,
+                                                   void* userInfo) = 0;
+  virtual void enableEventTap(EventTap& tap, bool enable) = 0;
+  virtual bool preflightListenEventAccess() = 0;
+
+  // Preferences (CFPreferencesCopyAppValue).
+  virtual PreferenceValue copyAppPreference(std::string_view key, std::string_view applicationId) = 0;
+
+  /// Called once before the process ends, so the backend can keep what must
+  /// outlive the process (the clipboard, handed to a clipboard manager).
+  virtual void prepareToExit() = 0;
+};
+
+/// The backend for this process: forced by TAVU_PLATFORM ("headless", "x11"),
+/// else x11 when a display can be opened, else headless.
+std::unique_ptr<Platform> selectPlatform();
+
+}  // namespace tavu::platform
