@@ -1,7 +1,52 @@
 #include "server/stdio_server.h"
 
-namespace tavu {
+#include <unistd.h>
 
-std::int32_t runStdioServer(platform::Platform&) { return 1; }
+#include <cstdio>
+#include <string>
+
+#include "server/dispatcher.h"
+#include "server/helper_state.h"
+#include "server/json_line_writer.h"
+#include "server/line_reader.h"
+#include "unicode/utf8.h"
+
+namespace tavu {
+namespace {
+
+constexpr std::size_t kMinimumSecretBytes = 32;
+
+// Reads standard input and hands each line to the main thread, one at a time,
+// until input ends, a shutdown was served, or our standard output is gone.
+void readRequests(platform::Platform& platform, const std::string& secret, HelperState& state) {
+  LineReader reader(STDIN_FILENO);
+  std::string raw;
+  for (;;) {
+    if (!reader.readLine(raw)) break;
+    std::string line = unicode::sanitizeUtf8(raw);
+    bool goOn = true;
+    platform.dispatchSyncMain([&] { goOn = handleStdioLine(platform, line, secret, state); });
+    // A parent that closed our output can read no answer: like end of input.
+    if (!goOn || standardOutputClosed()) break;
+  }
+  platform.stopMainLoop();
+}
+
+}  // namespace
+
+std::int32_t runStdioServer(platform::Platform& platform) {
+  auto secret = platform.environmentValue("TAVU_HELPER_SECRET");
+  if (!secret || secret->size() < kMinimumSecretBytes) {
+    std::fputs("TavuSystemHelper requires TAVU_HELPER_SECRET (>= 32 bytes) in environment.\n", stderr);
+    return 1;
+  }
+  HelperState state;
+  platform.dispatchBackground([&] { readRequests(platform, *secret, state); });
+  platform.runMainLoop();
+  // A paste's clipboard restore still pending must not be lost with the
+  // process: let it run at its own deadline (at most a few seconds away).
+  platform.waitForScheduledWork();
+  return 0;
+}
 
 }  // namespace tavu

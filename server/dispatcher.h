@@ -1,0 +1,19 @@
+// Turns one request line into at most one response line: decoding, the
+// version check, authentication and routing.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+#include "server/helper_state.h"
+
+namespace tavu {
+
+inline constexpr std::string_view kHelperVersion = "2.0.0";
+
+/// Handles one line (without its terminator) on the main thread. False only
+/// after the response to an authenticated shutdown has been written.
+bool handleStdioLine(platform::Platform& platform, std::string_view line, std::string_view expectedSecret,
+                     HelperState& state);
+
+}  // namespace tavu

@@ -1,0 +1,34 @@
+// The request record and its strict decoder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavu {
+
+/// One decoded request line. Optional fields keep their absence; each
+/// operation applies its own defaults.
+struct HelperRequest {
+  std::int64_t v = 0;
+  std::string id;
+  std::string op;
+  std::optional<std::string> secret;
+  std::optional<std::string> text;
+  std::optional<std::int32_t> targetPid;
+  std::optional<bool> activateTarget;
+  std::optional<bool> preserveClipboard;
+  std::optional<std::int64_t> restoreDelayMs;
+  std::optional<bool> allowCmdCFallback;
+
+  bool operator==(const HelperRequest&) const = default;
+};
+
+/// Decodes one line (valid UTF-8, without its terminator). The whole line must
+/// be exactly one JSON object; required fields present with their exact JSON
+/// type; optional fields absent, null, or of their exact type; integers
+/// integral and within their field's width. Anything else gives nothing.
+std::optional<HelperRequest> decodeHelperRequest(std::string_view line);
+
+}  // namespace tavu

@@ -1,0 +1,27 @@
+// The request server's per-process state, shared by the main thread and the
+// delayed clipboard restores.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "paste/saved_pasteboard_item.h"
+
+namespace tavu {
+
+struct HelperState {
+  /// Guards every field below; the only lock in the process. Never held while
+  /// another lock is taken.
+  std::mutex lock;
+  /// Set by the first successful hello; never cleared.
+  bool authenticated = false;
+  /// Pastes so far; a delayed restore acts only while it still holds its own.
+  std::uint64_t pasteEpoch = 0;
+  /// The user's clipboard saved by a paste, waiting to be restored.
+  std::optional<PasteboardSnapshot> savedSnapshot;
+  /// The general pasteboard's change count right after our own transient write.
+  std::optional<std::int64_t> lastDictatedChangeCount;
+};
+
+}  // namespace tavu

@@ -1,0 +1,100 @@
+#include "server/json_line_writer.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+
+#include "unicode/utf8.h"
+
+namespace tavu {
+namespace {
+
+std::atomic<bool> outputClosed{false};
+std::function<void(std::string_view)>& testSink() {
+  static std::function<void(std::string_view)> sink;
+  return sink;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xf];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+bool writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> serializeResponse(const Response& response) {
+  std::string out;
+  out.reserve(64);
+  out += '{';
+  bool first = true;
+  for (const auto& [key, value] : response.entries()) {
+    if (!first) out += ',';
+    first = false;
+    if (!unicode::isValidUtf8(key)) return std::nullopt;
+    appendEscaped(out, key);
+    out += ':';
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      if (!unicode::isValidUtf8(*text)) return std::nullopt;
+      appendEscaped(out, *text);
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+      out += *flag ? "true" : "false";
+    } else {
+      char digits[24];
+      auto end = std::to_chars(digits, digits + sizeof digits, std::get<std::int64_t>(value)).ptr;
+      out.append(digits, end);
+    }
+  }
+  out += '}';
+  return out;
+}
+
+void emitTapJson(const Response& response) {
+  auto line = serializeResponse(response);
+  if (!line) return;
+  *line += '\n';
+  if (auto& sink = testSink()) {
+    sink(*line);
+    return;
+  }
+  if (!writeAll(*line)) outputClosed.store(true);
+}
+
+bool standardOutputClosed() { return outputClosed.load(); }
+
+void setEmitSinkForTesting(std::function<void(std::string_view)> sink) { testSink() = std::move(sink); }
+
+}  // namespace tavu
