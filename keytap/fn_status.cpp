@@ -11,8 +11,8 @@ namespace {
 // An optional sign, then ASCII digits only, within the signed 64-bit range.
 // Leading zeros are fine; space, a decimal point or anything else is not.
 std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
-  bool signed_ = !text.empty() && (text.front() == '+' || text.front() == '-');
-  std::string_view digits = text.substr(signed_ ? 1 : 0);
+  bool hasSign = !text.empty() && (text.front() == '+' || text.front() == '-');
+  std::string_view digits = text.substr(hasSign ? 1 : 0);
   if (digits.empty()) return std::nullopt;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
