@@ -147,6 +147,7 @@ void FakePlatform::runAllTimers() {
 }
 
 std::optional<std::string> FakePlatform::environmentValue(std::string_view name) {
+  if (logEnvironmentReads) calls.push_back("environmentValue " + std::string(name));
   auto it = environment.find(std::string(name));
   if (it == environment.end()) return std::nullopt;
   return it->second;
@@ -159,7 +160,10 @@ void FakePlatform::sleepMicroseconds(std::uint64_t microseconds) {
   nowNs += microseconds * 1000;
 }
 
-void FakePlatform::runMainLoop() { calls.push_back("runMainLoop"); }
+void FakePlatform::runMainLoop() {
+  calls.push_back("runMainLoop");
+  if (mainLoopBody) mainLoopBody();
+}
 
 void FakePlatform::dispatchAfter(std::uint64_t deadlineNanoseconds, std::function<void()> work) {
   calls.push_back("dispatchAfter " + std::to_string(deadlineNanoseconds - nowNs));

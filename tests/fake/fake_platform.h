@@ -128,6 +128,12 @@ class FakePlatform : public platform::Platform {
   std::vector<FakePasteboard*> privatePasteboards;  // made by pasteboardWithUniqueName, not owned
   bool stopped = false;
   bool preparedToExit = false;
+  /// What runMainLoop does while it "runs" (deliver events, run background
+  /// work); without it the loop returns at once.
+  std::function<void()> mainLoopBody;
+  /// When set, every environmentValue call is logged in `calls` as
+  /// "environmentValue NAME", so a test can check where reads fall in order.
+  bool logEnvironmentReads = false;
   /// Work handed to dispatchBackground, run by the test when it wants.
   std::vector<std::function<void()>> backgroundWork;
 

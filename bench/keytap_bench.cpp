@@ -1,0 +1,156 @@
+// Cost of the key-tap callback per event, from the event to its line written:
+// a million mixed events through a fake tap, once into a counting sink and
+// once to /dev/null through the real writer.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "keytap/keytap_session.h"
+#include "keytap/tap_callback.h"
+#include "server/json_line_writer.h"
+#include "tests/fake/fake_platform.h"
+
+namespace {
+
+using tavu::platform::EventType;
+namespace p = tavu::platform;
+
+constexpr double kTargetNs = 5000;
+constexpr std::size_t kEvents = 1'000'000;
+
+struct Event {
+  EventType type;
+  std::int64_t vk;
+  std::uint64_t flags;
+};
+
+// Typing with modifiers: Shift and Command chords, auto-repeat, Caps Lock, a
+// missed release swept by another modifier, Fn, and clicks.
+std::vector<Event> mixedEvents() {
+  const Event pattern[] = {
+      {EventType::kKeyDown, 0, 0},
+      {EventType::kKeyUp, 0, 0},
+      {EventType::kFlagsChanged, 56, p::kFlagShift},
+      {EventType::kKeyDown, 1, p::kFlagShift},
+      {EventType::kKeyDown, 1, p::kFlagShift},
+      {EventType::kKeyUp, 1, p::kFlagShift},
+      {EventType::kFlagsChanged, 56, 0},
+      {EventType::kFlagsChanged, 55, p::kFlagCommand},
+      {EventType::kKeyDown, 9, p::kFlagCommand},
+      {EventType::kKeyUp, 9, p::kFlagCommand},
+      {EventType::kFlagsChanged, 58, p::kFlagOption},  // Command's release was missed
+      {EventType::kFlagsChanged, 58, 0},
+      {EventType::kFlagsChanged, 57, 0x10000},
+      {EventType::kFlagsChanged, 63, p::kFlagSecondaryFn},
+      {EventType::kFlagsChanged, 63, 0},
+      {EventType::kLeftMouseDown, 0, 0},
+  };
+  std::vector<Event> events;
+  events.reserve(kEvents);
+  while (events.size() < kEvents) events.push_back(pattern[events.size() % std::size(pattern)]);
+  return events;
+}
+
+struct PerEvent {
+  double wallNs;
+  double cpuNs;  // this thread's CPU time: what a loaded shared machine does not inflate
+};
+
+double threadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// Feeds every event through the installed tap; gives the cost per event.
+PerEvent feed(tavu::fake::FakePlatform& fake, const std::vector<Event>& events) {
+  auto start = std::chrono::steady_clock::now();
+  double cpuStart = threadCpuNs();
+  for (const Event& e : events) fake.deliver(e.type, e.vk, e.flags);
+  double cpu = threadCpuNs() - cpuStart;
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  auto n = static_cast<double>(events.size());
+  return {std::chrono::duration<double, std::nano>(elapsed).count() / n, cpu / n};
+}
+
+struct Rig {
+  Rig() { state.eventTap = fake.createEventTap(tavu::kKeyTapEventMask, &tavu::tapCallback, &state); }
+  tavu::fake::FakePlatform fake;
+  tavu::KeyTapState state{fake};
+};
+
+// Best of five passes, so a neighbour's burst on a shared machine does not
+// decide the figure.
+PerEvent bestOfFive(Rig& rig, const std::vector<Event>& events) {
+  PerEvent best{1e18, 1e18};
+  for (int pass = 0; pass < 5; ++pass) {
+    PerEvent run = feed(rig.fake, events);
+    best.wallNs = std::min(best.wallNs, run.wallNs);
+    best.cpuNs = std::min(best.cpuNs, run.cpuNs);
+  }
+  return best;
+}
+
+void printFigure(const char* what, PerEvent cost, std::size_t lines) {
+  std::printf(
+      "keytap callback, %s, %zu events, %zu lines: wall %.1f ns/event, cpu %.1f ns/event; target %.0f ns; "
+      "ratio wall %.3f, cpu %.3f\n",
+      what, kEvents, lines, cost.wallNs, cost.cpuNs, kTargetNs, cost.wallNs / kTargetNs,
+      cost.cpuNs / kTargetNs);
+}
+
+void runFigures() {
+  auto events = mixedEvents();
+  std::size_t lines = 0;
+  {
+    Rig rig;
+    tavu::setEmitSinkForTesting([&](std::string_view) { ++lines; });
+    PerEvent cost = bestOfFive(rig, events);
+    tavu::setEmitSinkForTesting(nullptr);
+    lines /= 5;
+    printFigure("counting sink", cost, lines);
+  }
+  {
+    // The real writer, one write(2) per line, with standard output on /dev/null.
+    std::fflush(stdout);
+    int saved = ::dup(STDOUT_FILENO);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    Rig rig;
+    PerEvent cost = bestOfFive(rig, events);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(null);
+    ::close(saved);
+    printFigure("write to /dev/null", cost, lines);
+  }
+}
+
+void BM_TapCallbackCountingSink(benchmark::State& bench) {
+  auto events = mixedEvents();
+  Rig rig;
+  std::size_t lines = 0;
+  tavu::setEmitSinkForTesting([&](std::string_view) { ++lines; });
+  for (auto _ : bench) {
+    for (const Event& e : events) rig.fake.deliver(e.type, e.vk, e.flags);
+  }
+  tavu::setEmitSinkForTesting(nullptr);
+  bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * events.size()));
+  benchmark::DoNotOptimize(lines);
+}
+BENCHMARK(BM_TapCallbackCountingSink)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  runFigures();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
