@@ -51,7 +51,7 @@ SelectionEngine::SelectionEngine(std::unique_ptr<SelectionConnection> connection
 }
 
 SelectionEngine::~SelectionEngine() {
-  stop();
+  stop();  // idempotent
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
@@ -63,6 +63,12 @@ void SelectionEngine::stop() {
   }
   wake();
   if (thread_.joinable()) thread_.join();
+  // No operation runs any more: close now rather than when the last item
+  // holding the engine goes, so that no window of ours keeps the selection
+  // without answering for it.
+  reader_.reset();
+  owner_.reset();
+  connection_.reset();
 }
 
 // --- operations (caller threads)

@@ -10,8 +10,9 @@
 //
 // Shutdown order: `stop()` sets `stopping_` and wakes the thread; the thread
 // finishes the operation it runs, fails those still queued and leaves its
-// loop; `stop()` joins it; the destructor then destroys the window (the
-// server drops our ownership and tells clipboard managers) and disconnects.
+// loop; `stop()` joins it, then destroys the window (the server drops our
+// ownership and tells clipboard managers) and disconnects. Later operations
+// fail at once without touching the connection.
 #pragma once
 
 #include <condition_variable>
@@ -106,8 +107,8 @@ class SelectionEngine {
   void takeOwnership(const std::vector<ServedTarget>& targets);
   xcb_timestamp_t serverTime();
 
-  // The connection, the owner side and the reader: used by the thread only
-  // (and by the destructor once the thread has ended).
+  // The connection, the owner side and the reader: used by the thread only,
+  // and released by stop() once the thread has ended.
   std::unique_ptr<SelectionConnection> connection_;
   std::unique_ptr<SelectionOwner> owner_;
   std::unique_ptr<SelectionReader> reader_;

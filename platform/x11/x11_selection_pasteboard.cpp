@@ -116,9 +116,11 @@ std::optional<std::vector<std::unique_ptr<PasteboardItem>>> SelectionPasteboard:
     case OwnerTargets::Status::kNoTargets:
       if (auto text = probeText(*engine_)) out.push_back(std::make_unique<TextOnlyItem>(std::move(*text)));
       return out;
-    case OwnerTargets::Status::kOk:
-      out.push_back(std::make_unique<OwnerItem>(engine_, std::move(owner.targets)));
+    case OwnerTargets::Status::kOk: {
+      auto item = std::make_unique<OwnerItem>(engine_, std::move(owner.targets));
+      if (!item->types().empty()) out.push_back(std::move(item));  // an owner with nothing to give
       return out;
+    }
   }
   return out;
 }

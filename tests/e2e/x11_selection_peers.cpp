@@ -54,6 +54,50 @@ bool isEvent(xcb_generic_event_t* event, std::uint8_t type) {
   return event != nullptr && (event->response_type & 0x7F) == type;
 }
 
+void notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property) {
+  xcb_selection_notify_event_t event{};
+  event.response_type = XCB_SELECTION_NOTIFY;
+  event.time = request.time;
+  event.requestor = request.requestor;
+  event.selection = request.selection;
+  event.target = request.target;
+  event.property = property;
+  xcb_send_event(c, 0, request.requestor, 0, reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
+// Answers a request on CLIPBOARD from `copies`, small data only.
+void serveCopies(TestClient& client, const xcb_selection_request_event_t& request, const Copies& copies,
+                 bool listTargets) {
+  xcb_connection_t* c = client.xcb();
+  xcb_atom_t property = XCB_NONE;
+  bool clipboard = request.selection == client.atom("CLIPBOARD");
+  if (clipboard && listTargets && request.target == client.atom("TARGETS")) {
+    std::vector<xcb_atom_t> list{request.target};
+    for (const auto& [target, copy] : copies) list.push_back(target);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(list.size()), list.data());
+    property = request.property;
+  } else if (auto it = copies.find(request.target); clipboard && it != copies.end()) {
+    const auto& [type, data] = it->second;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, type, 8,
+                        static_cast<std::uint32_t>(data.size()), data.data());
+    property = request.property;
+  }
+  notify(c, request, property);
+}
+
+// Serves requests until `stop`.
+void serveUntil(TestClient& client, const std::atomic<bool>& stop,
+                const std::function<void(const xcb_selection_request_event_t&)>& handle) {
+  while (!stop) {
+    Ptr<xcb_generic_event_t> event(client.nextEvent(20));
+    if (isEvent(event.get(), XCB_SELECTION_REQUEST)) {
+      handle(*reinterpret_cast<xcb_selection_request_event_t*>(event.get()));
+    }
+  }
+}
+
 }  // namespace
 
 XclipResult runXclip(const std::string& display, const std::vector<std::string>& args) {
@@ -237,16 +281,13 @@ MiniClipboardManager::~MiniClipboardManager() {
 }
 
 void MiniClipboardManager::run() {
-  while (!stop_) {
-    Ptr<xcb_generic_event_t> event(client_.nextEvent(20));
-    if (!isEvent(event.get(), XCB_SELECTION_REQUEST)) continue;
-    const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event.get());
+  serveUntil(client_, stop_, [this](const xcb_selection_request_event_t& request) {
     if (request.selection == manager_ && request.target == saveTargets_) {
       save(request);
     } else {
-      serve(request);
+      serveCopies(client_, request, copies_, true);
     }
-  }
+  });
 }
 
 void MiniClipboardManager::save(const xcb_selection_request_event_t& request) {
@@ -263,42 +304,37 @@ void MiniClipboardManager::save(const xcb_selection_request_event_t& request) {
     }
   }
   xcb_set_selection_owner(c, client_.window(), clipboard_, XCB_CURRENT_TIME);
-  xcb_selection_notify_event_t notify{};
-  notify.response_type = XCB_SELECTION_NOTIFY;
-  notify.time = request.time;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.property = copies_.empty() ? XCB_NONE : request.property;
-  xcb_send_event(c, 0, request.requestor, 0, reinterpret_cast<const char*>(&notify));
-  xcb_flush(c);
+  notify(c, request, copies_.empty() ? XCB_NONE : request.property);
   saved_ = !copies_.empty();
 }
 
-void MiniClipboardManager::serve(const xcb_selection_request_event_t& request) {
-  xcb_connection_t* c = client_.xcb();
-  xcb_atom_t property = XCB_NONE;
-  if (request.selection == clipboard_ && request.target == targets_) {
-    std::vector<xcb_atom_t> list{targets_};
-    for (const auto& [target, copy] : copies_) list.push_back(target);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(list.size()), list.data());
-    property = request.property;
-  } else if (auto it = copies_.find(request.target); request.selection == clipboard_ && it != copies_.end()) {
-    const auto& [type, data] = it->second;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, type, 8,
-                        static_cast<std::uint32_t>(data.size()), data.data());
-    property = request.property;
+// --- TargetsLessOwner
+
+TargetsLessOwner::TargetsLessOwner(const std::string& display,
+                                   const std::map<std::string, ByteString>& targets)
+    : client_(display) {
+  if (!client_.ok()) return;
+  for (const auto& [name, data] : targets) {
+    xcb_atom_t atom = client_.atom(name);
+    copies_[atom] = {atom, data};
   }
-  xcb_selection_notify_event_t notify{};
-  notify.response_type = XCB_SELECTION_NOTIFY;
-  notify.time = request.time;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.property = property;
-  xcb_send_event(c, 0, request.requestor, 0, reinterpret_cast<const char*>(&notify));
-  xcb_flush(c);
+  xcb_set_selection_owner(client_.xcb(), client_.window(), client_.atom("CLIPBOARD"), XCB_CURRENT_TIME);
+  xcb_flush(client_.xcb());
+  thread_ = std::thread([this] {
+    serveUntil(client_, stop_,
+               [this](const auto& request) { serveCopies(client_, request, copies_, false); });
+  });
+}
+
+TargetsLessOwner::~TargetsLessOwner() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+bool TargetsLessOwner::owns() {
+  Ptr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+      client_.xcb(), xcb_get_selection_owner(client_.xcb(), client_.atom("CLIPBOARD")), nullptr));
+  return reply && reply->owner == client_.window();
 }
 
 }  // namespace tavu::testing

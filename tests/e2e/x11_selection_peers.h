@@ -83,6 +83,24 @@ struct MultipleResult {
 };
 MultipleResult convertMultiple(const std::string& display, const std::vector<std::string>& targets);
 
+/// Target -> (property type, data), as an owner serves them.
+using Copies = std::map<xcb_atom_t, std::pair<xcb_atom_t, ByteString>>;
+
+/// Owns CLIPBOARD and serves `targets` (name -> data, typed as the target)
+/// from a thread, refusing TARGETS, as many Java programs do.
+class TargetsLessOwner {
+ public:
+  TargetsLessOwner(const std::string& display, const std::map<std::string, ByteString>& targets);
+  ~TargetsLessOwner();
+  bool owns();
+
+ private:
+  TestClient client_;
+  Copies copies_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
 /// A minimal clipboard manager: owns CLIPBOARD_MANAGER; on SAVE_TARGETS it
 /// copies the listed targets from CLIPBOARD, takes CLIPBOARD, confirms, and
 /// then serves the copies (no INCR: test data is small).
@@ -96,11 +114,10 @@ class MiniClipboardManager {
  private:
   void run();
   void save(const xcb_selection_request_event_t& request);
-  void serve(const xcb_selection_request_event_t& request);
 
   TestClient client_;
   xcb_atom_t clipboard_, manager_, saveTargets_, targets_;
-  std::map<xcb_atom_t, std::pair<xcb_atom_t, ByteString>> copies_;  // target -> (type, data)
+  Copies copies_;
   std::atomic<bool> ready_ = false;
   std::atomic<bool> saved_ = false;
   std::atomic<bool> stop_ = false;
