@@ -12,7 +12,14 @@
 // finishes the operation it runs, fails those still queued and leaves its
 // loop; `stop()` joins it, then destroys the window (the server drops our
 // ownership and tells clipboard managers) and disconnects. Later operations
-// fail at once without touching the connection.
+// fail at once without touching the connection. A clear still waiting for
+// its write is dropped: the window going away empties the selection anyway.
+//
+// X errors (a requestor window that vanished mid-transfer) arrive as events
+// and end that requestor's transfers; nothing exits. When the server dies,
+// xcb marks the connection broken: the thread keeps running until stop(),
+// sleeping on its wakeup only, and every operation returns at once (the
+// change count stays, reads give nothing, writes do nothing).
 #pragma once
 
 #include <condition_variable>
