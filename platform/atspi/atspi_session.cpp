@@ -66,7 +66,6 @@ struct AtspiSession::State {
   // Session thread only.
   GMainLoop* loop = nullptr;
   AtspiContext* context = nullptr;
-  bool draining = false;
 
   void setPhase(Phase next) {
     std::lock_guard lock(mutex);
@@ -80,6 +79,10 @@ struct AtspiSession::State {
     tasks.pop_front();
     return task;
   }
+  bool hasWork() {
+    std::lock_guard lock(mutex);
+    return !tasks.empty() || stopRequested;
+  }
   bool stopping() {
     std::lock_guard lock(mutex);
     return stopRequested;
@@ -90,50 +93,58 @@ namespace {
 
 using StatePtr = std::shared_ptr<AtspiSession::State>;
 
-// Runs every queued task; nested dispatches (a task pumping the main context)
-// leave the queue to the outer run so tasks never interleave.
 void runQueuedTasks(AtspiSession::State& state) {
-  if (state.draining || state.context == nullptr) return;
-  state.draining = true;
   while (auto task = state.popTask()) (*task)(*state.context);
-  state.draining = false;
 }
 
-gboolean dispatchTasks(gpointer data) {
-  AtspiSession::State& state = **static_cast<StatePtr*>(data);
+// The session thread's own source on the default context: ready whenever a
+// task is queued or a stop was asked for. Other threads only queue under the
+// mutex and wake the context. GLib never dispatches a source inside its own
+// dispatch, so a task that pumps the main context cannot start another task.
+struct TaskSource {
+  GSource source;
+  AtspiSession::State* state;
+};
+
+gboolean prepareTasks(GSource* source, gint* timeout) {
+  *timeout = -1;
+  return reinterpret_cast<TaskSource*>(source)->state->hasWork();
+}
+
+gboolean checkTasks(GSource* source) { return reinterpret_cast<TaskSource*>(source)->state->hasWork(); }
+
+gboolean dispatchTasks(GSource* source, GSourceFunc, gpointer) {
+  AtspiSession::State& state = *reinterpret_cast<TaskSource*>(source)->state;
   runQueuedTasks(state);
-  if (state.loop != nullptr && !state.draining && state.stopping()) g_main_loop_quit(state.loop);
-  return G_SOURCE_REMOVE;
+  if (state.stopping()) g_main_loop_quit(state.loop);
+  return G_SOURCE_CONTINUE;
 }
 
-// Wakes the session thread: an idle source on the default context, holding
-// the state so a late dispatch never sees it freed.
-void wakeSessionThread(const StatePtr& state) {
-  GSource* source = g_idle_source_new();
-  g_source_set_callback(source, dispatchTasks, new StatePtr(state),
-                        [](gpointer data) { delete static_cast<StatePtr*>(data); });
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
-}
+GSourceFuncs taskSourceFuncs{prepareTasks, checkTasks, dispatchTasks, nullptr, nullptr, nullptr};
+
+void wakeSessionThread() { g_main_context_wakeup(nullptr); }
 
 // The loop of a running session: serves tasks until asked to stop, then runs
 // what is still queued (releases of elements) before refusing new work.
 void serveTasks(AtspiSession::State& state) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  GSource* source = g_source_new(&taskSourceFuncs, sizeof(TaskSource));
+  reinterpret_cast<TaskSource*>(source)->state = &state;
   {
     AtspiContext context;
     state.context = &context;
     state.loop = loop;
+    g_source_attach(source, nullptr);
     state.setPhase(AtspiSession::State::Phase::kRunning);
     // The last holder may have let go while libatspi was still starting.
     if (!state.stopping()) g_main_loop_run(loop);
     runQueuedTasks(state);
     state.setPhase(AtspiSession::State::Phase::kEnded);
     runQueuedTasks(state);
+    g_source_destroy(source);
     state.context = nullptr;
   }
-  // Our idle sources still attached find no context and go away.
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  g_source_unref(source);
   state.loop = nullptr;
   g_main_loop_unref(loop);
 }
@@ -185,7 +196,7 @@ AtspiSession::~AtspiSession() {
     wasRunning = state_->phase == State::Phase::kRunning;
     stillStarting = state_->phase == State::Phase::kStarting;
   }
-  if (wasRunning) wakeSessionThread(state_);
+  if (wasRunning) wakeSessionThread();
   if (onSessionThread()) {
     // The last holder let go inside a task: the loop stops after it.
     thread_.detach();
@@ -211,7 +222,7 @@ bool AtspiSession::post(Task task) {
     if (state_->phase == State::Phase::kFailed || state_->phase == State::Phase::kEnded) return false;
     state_->tasks.push_back(std::move(task));
   }
-  wakeSessionThread(state_);
+  wakeSessionThread();
   return true;
 }
 
