@@ -69,7 +69,7 @@ int main() {
   AXElementRef view = tavu::testing::focusedElement(*ax);
   measure(50, [&] { focused(); });  // warm up
 
-  std::printf("open (connect to the accessibility bus): %.2f ms\n", openMs);
+  std::printf("open (the window has just started the bus): %.2f ms\n", openMs);
   report("focused element", 5, measure(kRounds, [&] { focused(); }));
   report("role + subrole", 5, measure(kRounds, [&] {
            ax->copyAttributeValue(*view, "AXRole");
@@ -88,16 +88,26 @@ int main() {
            ax->copyAttributeValue(**found, "AXSubrole");
            ax->copyAttributeValue(**found, "AXSelectedText");
          }));
-  const char* widgets[] = {"entry", "view"};
-  int next = 0;
+  // Focus moves inside the window; the answer comes right after the window
+  // applied the move, and must name the new element.
+  struct Move {
+    const char* widget;
+    const char* role;
+  };
+  const Move moves[] = {{"entry", "AXTextField"}, {"view", "AXTextArea"}, {"password", "AXSecureTextField"}};
   std::vector<double> afterMove;
-  for (int i = 0; i < 100; ++i) {
-    window.focus(widgets[next++ % 2]);
+  int right = 0;
+  for (int i = 0; i < 150; ++i) {
+    const Move& move = moves[i % 3];
+    window.focus(move.widget);
     auto start = Clock::now();
-    focused();
+    auto element = focused();
     afterMove.push_back(millisecondsSince(start));
+    auto* found = std::get_if<AXElementRef>(&element.value);
+    if (found != nullptr && tavu::testing::stringAttribute(*ax, **found, "AXRole") == move.role) ++right;
   }
   report("focused element just after a move", 10, afterMove);
+  std::printf("right element just after a move: %d of %zu\n", right, afterMove.size());
 
   window.stop();
   std::vector<double> stopped = measure(5, [&] { ax->copyAttributeValue(*view, "AXValue"); });

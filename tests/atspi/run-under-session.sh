@@ -24,9 +24,10 @@ if [ -z "${display_number:-}" ]; then
   exit 1
 fi
 
-export DISPLAY=":$display_number"
 export GSETTINGS_BACKEND=memory
 unset AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
+# The bus daemons it starts stay off the X server (which goes first at the
+# end); the accessibility bus is found through the session bus.
 status=0
-env -u DBUS_SESSION_BUS_ADDRESS dbus-run-session -- "$@" || status=$?
+env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY dbus-run-session -- env DISPLAY=":$display_number" "$@" || status=$?
 exit "$status"
