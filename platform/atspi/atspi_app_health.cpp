@@ -7,8 +7,11 @@
 namespace tavu::platform::atspi {
 
 namespace {
-// libatspi's call timeout is 300 ms; a call that took most of it timed out.
-constexpr std::chrono::milliseconds kTimedOutAfter{240};
+// libatspi's call timeout is 300 ms and a call that times out returns after
+// 300-600 ms; replies come in well under a millisecond to a few ms. A call
+// that took this long timed out, even when libatspi hands back a value (its
+// getters return stale or default values then, without an error).
+constexpr std::chrono::milliseconds kTimedOutAfter{290};
 
 AtspiApplication* applicationOf(AtspiAccessible* accessible) {
   return accessible == nullptr ? nullptr : ATSPI_OBJECT(accessible)->app;
