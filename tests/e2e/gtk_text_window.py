@@ -4,6 +4,8 @@
 Widgets (by name): "view" (GtkTextView), "entry" (GtkEntry), "password"
 (GtkEntry with visibility off), "check" (GtkCheckButton), "slider" (GtkScale).
 
+The view starts with "Hello 😀 world\nsecond line", the entry with
+"entry 😀", the password with "s3cret"; the view has focus.
 Prints "ready <pid>" once the window is mapped and focused. Commands, one per
 line, each answered with one line ("ok", "text <json>" or "error <why>"):
   settext NAME <json string>   replace the text of view/entry/password
@@ -41,6 +43,9 @@ class TextWindow:
         self.window.add(box)
         self.widgets = {"view": self.view, "entry": self.entry, "password": self.password,
                         "check": self.check, "slider": self.slider}
+        self.set_text("view", "Hello \U0001F600 world\nsecond line")
+        self.set_text("entry", "entry \U0001F600")
+        self.set_text("password", "s3cret")
 
     def set_text(self, name, text):
         if name == "view":
