@@ -1,0 +1,184 @@
+#include "platform/atspi/atspi_attributes.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/atspi/atspi_context.h"
+#include "platform/atspi/atspi_queries.h"
+#include "platform/atspi/atspi_roles.h"
+#include "platform/atspi/atspi_text_units.h"
+
+namespace tavu::platform::atspi {
+
+namespace {
+
+struct Span {
+  int start = 0;
+  int end = 0;
+};
+
+AttributeOutcome failure(AXError error) { return {error, {}}; }
+
+template <typename T>
+AttributeOutcome success(T value) {
+  return {AXError::kSuccess, std::move(value)};
+}
+
+Fetched<Span> fetchFirstSelection(AppHealth& health, AtspiAccessible* element, AtspiText* text) {
+  return fetch<Span>(health, element, [&](GError** error) -> std::optional<Span> {
+    RangePtr range(atspi_text_get_selection(text, 0, error));
+    if (!range) return std::nullopt;
+    Span span{std::min(range->start_offset, range->end_offset),
+              std::max(range->start_offset, range->end_offset)};
+    // Nothing selected: toolkits answer an empty or negative range.
+    if (span.start < 0 || span.start >= span.end) return Span{};
+    return span;
+  });
+}
+
+Fetched<int> fetchCaret(AppHealth& health, AtspiAccessible* element, AtspiText* text) {
+  return fetch<int>(health, element, [&](GError** error) -> std::optional<int> {
+    return atspi_text_get_caret_offset(text, error);
+  });
+}
+
+Fetched<std::string> fetchText(AppHealth& health, AtspiAccessible* element, AtspiText* text, int start,
+                               int end) {
+  if (start >= end) return {AXError::kSuccess, std::string()};
+  return fetch<std::string>(health, element, [&](GError** error) -> std::optional<std::string> {
+    return takeString(atspi_text_get_text(text, start, end, error));
+  });
+}
+
+Fetched<std::string> fetchWholeText(AppHealth& health, AtspiAccessible* element, AtspiText* text) {
+  auto count = fetch<int>(health, element, [&](GError** error) -> std::optional<int> {
+    int characters = atspi_text_get_character_count(text, error);
+    if (characters < 0) return std::nullopt;
+    return characters;
+  });
+  if (!count.ok()) return {count.error, {}};
+  return fetchText(health, element, text, 0, count.value);
+}
+
+// The role, refusing password fields: their text is never read.
+Fetched<AtspiRole> fetchReadableRole(AppHealth& health, AtspiAccessible* element) {
+  auto role = fetchRole(health, element);
+  if (role.ok() && isPasswordRole(role.value)) return {AXError::kNoValue, role.value};
+  return role;
+}
+
+AttributeOutcome readRole(AppHealth& health, AtspiAccessible* element) {
+  auto role = fetchRole(health, element);
+  if (!role.ok()) return failure(role.error);
+  if (!roleNameDependsOnStates(role.value)) return success(std::string(axRoleName(role.value, false, false)));
+  auto states = fetchStates(health, element);
+  if (!states.ok()) return failure(states.error);
+  return success(std::string(axRoleName(role.value, hasState(states.value, ATSPI_STATE_SINGLE_LINE),
+                                        hasState(states.value, ATSPI_STATE_EDITABLE))));
+}
+
+AttributeOutcome readSubrole(AppHealth& health, AtspiAccessible* element) {
+  auto role = fetchRole(health, element);
+  if (!role.ok()) return failure(role.error);
+  std::string_view subrole = axSubroleName(role.value);
+  if (subrole.empty()) return failure(AXError::kNoValue);
+  return success(std::string(subrole));
+}
+
+AttributeOutcome readSelectedText(AppHealth& health, AtspiAccessible* element) {
+  auto role = fetchReadableRole(health, element);
+  if (!role.ok()) return failure(role.error);
+  auto text = fetchTextInterface(health, element);
+  if (!text.ok()) return failure(text.error);
+  auto selection = fetchFirstSelection(health, element, text.value.get());
+  if (!selection.ok()) return failure(selection.error);
+  auto selected = fetchText(health, element, text.value.get(), selection.value.start, selection.value.end);
+  if (!selected.ok()) return failure(selected.error);
+  return success(std::move(selected.value));
+}
+
+// A toggle's CHECKED state as a number: 0, 1, or 2 when mixed.
+AttributeOutcome readToggleValue(AppHealth& health, AtspiAccessible* element) {
+  auto states = fetchStates(health, element);
+  if (!states.ok()) return failure(states.error);
+  if (hasState(states.value, ATSPI_STATE_INDETERMINATE)) return success(AXNumber{2});
+  return success(AXNumber{hasState(states.value, ATSPI_STATE_CHECKED) ? 1.0 : 0.0});
+}
+
+AttributeOutcome readNumericValue(AppHealth& health, AtspiAccessible* element) {
+  auto value = fetchValueInterface(health, element);
+  if (value.error == AXError::kAttributeUnsupported) return failure(AXError::kNoValue);
+  if (!value.ok()) return failure(value.error);
+  auto current = fetch<double>(health, element, [&](GError** error) -> std::optional<double> {
+    return atspi_value_get_current_value(value.value.get(), error);
+  });
+  if (!current.ok()) return failure(current.error);
+  return success(AXNumber{current.value});
+}
+
+AttributeOutcome readValue(AppHealth& health, AtspiAccessible* element) {
+  auto role = fetchReadableRole(health, element);
+  if (!role.ok()) return failure(role.error);
+  auto text = fetchTextInterface(health, element);
+  if (text.ok()) {
+    auto whole = fetchWholeText(health, element, text.value.get());
+    if (!whole.ok()) return failure(whole.error);
+    return success(std::move(whole.value));
+  }
+  if (text.error != AXError::kAttributeUnsupported) return failure(text.error);
+  if (isToggleRole(role.value)) return readToggleValue(health, element);
+  return readNumericValue(health, element);
+}
+
+AttributeOutcome readSelectedTextRange(AppHealth& health, AtspiAccessible* element) {
+  auto role = fetchReadableRole(health, element);
+  if (!role.ok()) return failure(role.error);
+  auto text = fetchTextInterface(health, element);
+  if (!text.ok()) return failure(text.error);
+  auto selection = fetchFirstSelection(health, element, text.value.get());
+  if (!selection.ok()) return failure(selection.error);
+  Span span = selection.value;
+  if (span.start == span.end) {
+    auto caret = fetchCaret(health, element, text.value.get());
+    if (!caret.ok()) return failure(caret.error);
+    if (caret.value < 0) return failure(AXError::kNoValue);
+    span = Span{caret.value, caret.value};
+  }
+  // Offsets count code points; the text before the end gives UTF-16 units.
+  auto prefix = fetchText(health, element, text.value.get(), 0, span.end);
+  if (!prefix.ok()) return failure(prefix.error);
+  std::int64_t location = utf16Length(firstCodePoints(prefix.value, span.start));
+  return success(AXRange{location, utf16Length(prefix.value) - location});
+}
+
+using Reader = AttributeOutcome (*)(AppHealth&, AtspiAccessible*);
+
+constexpr std::array<std::pair<std::string_view, Reader>, 5> kReaders{{
+    {"AXRole", readRole},
+    {"AXSubrole", readSubrole},
+    {"AXSelectedText", readSelectedText},
+    {"AXValue", readValue},
+    {"AXSelectedTextRange", readSelectedTextRange},
+}};
+
+AttributeOutcome readSystemWideAttribute(AtspiContext& context, std::string_view attribute,
+                                         std::chrono::steady_clock::time_point deadline) {
+  if (attribute != "AXFocusedUIElement") return failure(AXError::kAttributeUnsupported);
+  auto focused = context.focus().focusedElement(deadline);
+  if (!focused.ok()) return failure(focused.error);
+  return success(std::move(focused.value));
+}
+
+}  // namespace
+
+AttributeOutcome readAttribute(AtspiContext& context, AtspiAccessible* element, std::string_view attribute,
+                               std::chrono::steady_clock::time_point deadline) {
+  if (element == nullptr) return readSystemWideAttribute(context, attribute, deadline);
+  auto reader = std::find_if(kReaders.begin(), kReaders.end(),
+                             [attribute](const auto& entry) { return entry.first == attribute; });
+  if (reader == kReaders.end()) return failure(AXError::kAttributeUnsupported);
+  return reader->second(context.health(), element);
+}
+
+}  // namespace tavu::platform::atspi
