@@ -1,42 +1,52 @@
-// Interim implementation on utf8proc, enough for the clipboard paths; the
-// full Unicode module replaces it.
 #include "unicode/normalize.h"
 
 #include <utf8proc.h>
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
+
+#include "unicode/utf8.h"
 
 namespace tavu::unicode {
+
 namespace {
 
 struct FreeDeleter {
   void operator()(utf8proc_uint8_t* p) const { std::free(p); }
 };
 
-// utf8proc_map with the given options; nothing when the text is not valid UTF-8.
-std::optional<std::string> mapped(std::string_view text, int options) {
-  utf8proc_uint8_t* raw = nullptr;
-  auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                             static_cast<utf8proc_ssize_t>(text.size()), &raw,
-                             static_cast<utf8proc_option_t>(options));
-  std::unique_ptr<utf8proc_uint8_t, FreeDeleter> owned(raw);
-  if (length < 0) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(length));
+// Every code point below U+0300 is stable under NFC: nothing decomposes and
+// nothing composes with its neighbours until the first combining mark, U+0300
+// (lead byte 0xCC). Such text, which is most text, skips utf8proc entirely.
+bool onlyBelowFirstCombiningMark(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0xCC) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 std::string toNFC(std::string_view text) {
-  return mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPOSE).value_or(std::string(text));
+  std::string wellFormed = sanitizeUtf8(text);
+  if (onlyBelowFirstCombiningMark(wellFormed)) return wellFormed;
+
+  utf8proc_uint8_t* mapped = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(wellFormed.data()),
+                   static_cast<utf8proc_ssize_t>(wellFormed.size()), &mapped,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  const std::unique_ptr<utf8proc_uint8_t, FreeDeleter> owned(mapped);
+  // Only allocation failure or a size overflow can fail on well-formed input;
+  // the repaired text is then the best answer there is.
+  if (length < 0 || mapped == nullptr) return wellFormed;
+  return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  auto da = mapped(a, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
-  auto db = mapped(b, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
-  return da && db && *da == *db;
+  if (!isValidUtf8(a) || !isValidUtf8(b)) return false;
+  return toNFC(a) == toNFC(b);
 }
 
 }  // namespace tavu::unicode

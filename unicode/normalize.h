@@ -1,4 +1,4 @@
-// Unicode normalisation and canonical equivalence of UTF-8 text.
+// Unicode normalisation form C and canonical equivalence.
 #pragma once
 
 #include <string>
@@ -6,11 +6,13 @@
 
 namespace tavu::unicode {
 
-/// The text in normalisation form C. Invalid UTF-8 comes back unchanged.
+/// `text` in normalisation form C. Ill-formed UTF-8 is first repaired with
+/// U+FFFD (see sanitizeUtf8), so the result is always well formed.
 std::string toNFC(std::string_view text);
 
-/// Whether two texts are canonically equivalent (equal after canonical
-/// decomposition and ordering).
+/// True when the two texts are canonically equivalent (equal in NFC). Texts
+/// that are not well-formed UTF-8 are equal only byte for byte, so two
+/// different broken byte strings never compare equal through their repairs.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
 }  // namespace tavu::unicode

@@ -1,40 +1,80 @@
 #include "unicode/utf8.h"
 
-#include <utf8proc.h>
+#include <simdjson.h>
+
+#include <cstring>
 
 namespace tavu::unicode {
 
-// Interim implementation; replaced by the unicode module.
-bool isValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n < 0) return false;
-    p += n;
-    left -= n;
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Byte offset of the first ill-formed sequence, or text.size() when there is none.
+std::size_t firstInvalidOffset(std::string_view text) {
+  if (isValidUtf8(text)) return text.size();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    pos += asciiPrefixLength(text.substr(pos));
+    if (pos >= text.size()) break;
+    const DecodedChar c = decodeUtf8(text, pos);
+    if (!c.valid) return pos;
+    pos += c.length;
   }
-  return true;
+  return text.size();
 }
 
+}  // namespace
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::size_t asciiPrefixLength(std::string_view text) {
+  std::size_t pos = 0;
+  // Eight bytes at a time: most text the helper sees is mostly ASCII.
+  for (; pos + 8 <= text.size(); pos += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+// simdjson's validator checks the same well-formedness as decodeUtf8 (no
+// overlongs, surrogates or values above U+10FFFF) at many gigabytes a second.
+bool isValidUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+
 std::string sanitizeUtf8(std::string_view text) {
-  if (isValidUtf8(text)) return std::string(text);
+  std::size_t pos = firstInvalidOffset(text);
+  if (pos == text.size()) return std::string(text);
+
   std::string out;
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n < 0) {
-      out += "\xEF\xBF\xBD";
-      ++p;
-      --left;
-      continue;
+  out.reserve(text.size() + 16);
+  out.append(text.substr(0, pos));
+  while (pos < text.size()) {
+    const DecodedChar c = decodeUtf8(text, pos);
+    if (c.valid) {
+      out.append(text.substr(pos, c.length));
+    } else {
+      appendUtf8(out, kReplacementCharacter);
     }
-    out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-    p += n;
-    left -= n;
+    pos += c.length;
   }
   return out;
 }

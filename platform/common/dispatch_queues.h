@@ -5,6 +5,7 @@
 // one timer thread in deadline order.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,6 +45,11 @@ class DispatchQueues {
   std::condition_variable mainCv_;
   std::deque<std::function<void()>> mainTasks_;
   bool mainStopped_ = false;
+  // Tasks queued and not yet taken, readable without the mutex, so the main
+  // loop can spin briefly on it instead of paying a sleep and a wake-up per
+  // request; and whether the loop is asleep on mainCv_ (a wake-up is needed).
+  std::atomic<int> mainQueued_{0};
+  bool mainSleeping_ = false;
 
   // Timer queue: tasks by deadline (FIFO among equal deadlines), the running
   // count, and the thread serving them (started on first use).

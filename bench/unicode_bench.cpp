@@ -1,0 +1,151 @@
+// Speed of the text functions on megabyte inputs, printed against their
+// targets: grapheme truncation at least 100 MB/s, a UTF-16 window of a 1 MB
+// value in under 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "unicode/graphemes.h"
+#include "unicode/normalize.h"
+#include "unicode/utf16_window.h"
+#include "unicode/utf8.h"
+
+namespace {
+
+using namespace tavu::unicode;
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+std::string fillTo(const std::vector<std::string>& pieces, std::size_t size) {
+  std::string out;
+  out.reserve(size + 64);
+  for (std::size_t i = 0; out.size() < size; ++i) out += pieces[i % pieces.size()];
+  return out;
+}
+
+// Dictation-like prose: mostly ASCII words with some accents and punctuation.
+const std::string& asciiHeavyText() {
+  static const std::string text =
+      fillTo({"The quick brown fox jumps over the lazy dog. ", "Caf\u00E9 na\u00EFve r\u00E9sum\u00E9, ",
+              "and then\r\nanother line with numbers 12345 and symbols (#, *, @). "},
+             kMegabyte);
+  return text;
+}
+
+// Many scripts and emoji: about half the bytes are non-ASCII.
+const std::string& mixedText() {
+  static const std::string text = fillTo(
+      {"Hello world, ", "\u0D15\u0D4A\u0D1A\u0D4D\u0D1A\u0D3F ", "\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002",
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467 ", "\U0001F44D\U0001F3FD ", "\U0001F1EB\U0001F1EE ",
+       "\uD55C\uAD6D\uC5B4 ", "e\u0301 \u00E9t\u00E9 ", "\u0928\u092E\u0938\u094D\u0924\u0947 ",
+       "\u041F\u0440\u0438\u0432\u0435\u0442 ", "plain words again. "},
+      kMegabyte);
+  return text;
+}
+
+void BM_TruncateGraphemes(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    // A limit beyond the text makes the walk cover every byte.
+    benchmark::DoNotOptimize(graphemePrefixLength(text, std::numeric_limits<std::size_t>::max()));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_TruncateGraphemes, mixed_1MB, mixedText());
+BENCHMARK_CAPTURE(BM_TruncateGraphemes, ascii_heavy_1MB, asciiHeavyText());
+
+// The cursor at the end is the worst case: the whole value is scanned.
+void BM_Utf16CursorWindow(benchmark::State& state, const std::string& text) {
+  const auto length = static_cast<std::int64_t>(utf16Length(text));
+  for (auto _ : state) benchmark::DoNotOptimize(utf16CursorWindow(text, length, 800));
+}
+BENCHMARK_CAPTURE(BM_Utf16CursorWindow, mixed_1MB_cursor_at_end, mixedText())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Utf16CursorWindow, ascii_heavy_1MB_cursor_at_end, asciiHeavyText())
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SanitizeUtf8(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) benchmark::DoNotOptimize(sanitizeUtf8(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_SanitizeUtf8, valid_mixed_1MB, mixedText());
+BENCHMARK_CAPTURE(BM_SanitizeUtf8, valid_ascii_heavy_1MB, asciiHeavyText());
+BENCHMARK_CAPTURE(BM_SanitizeUtf8, invalid_every_kilobyte_1MB, [] {
+  std::string text = mixedText();
+  for (std::size_t i = 0; i < text.size(); i += 1024) text[i] = '\xFF';
+  return text;
+}());
+
+void BM_ToNFC(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) benchmark::DoNotOptimize(toNFC(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(BM_ToNFC, mixed_1MB, mixedText());
+BENCHMARK_CAPTURE(BM_ToNFC, latin_1MB, fillTo({"Caf\u00E9 na\u00EFve r\u00E9sum\u00E9. "}, kMegabyte));
+
+struct Target {
+  const char* prefix;  // benchmark name prefix
+  const char* measure;
+  double target;
+  bool atLeast;  // true: the figure must reach the target; false: stay under it
+};
+
+const Target kTargets[] = {
+    {"BM_TruncateGraphemes", "MB/s", 100.0, true},
+    {"BM_Utf16CursorWindow", "ms", 5.0, false},
+    {"BM_SanitizeUtf8", "MB/s", 0.0, true},
+    {"BM_ToNFC", "MB/s", 0.0, true},
+};
+
+// Prints the usual table, then one line per benchmark: target, measured, ratio.
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) runs_.push_back(run);
+    }
+  }
+
+  void printSummary() const {
+    std::printf("\n%-58s %12s %12s %8s\n", "benchmark", "target", "measured", "ratio");
+    for (const Run& run : runs_) {
+      const std::string name = run.benchmark_name();
+      for (const Target& t : kTargets) {
+        if (name.rfind(t.prefix, 0) == 0) printLine(name, t, measured(run, t));
+      }
+    }
+  }
+
+ private:
+  static double measured(const Run& run, const Target& t) {
+    if (std::string(t.measure) == "ms") return run.GetAdjustedRealTime();  // reported in ms
+    const auto it = run.counters.find("bytes_per_second");
+    return it == run.counters.end() ? 0.0 : it->second.value / 1e6;
+  }
+
+  static void printLine(const std::string& name, const Target& t, double value) {
+    if (t.target <= 0.0) {
+      std::printf("%-58s %12s %9.1f %s %8s\n", name.c_str(), "-", value, t.measure, "-");
+      return;
+    }
+    const double ratio = t.atLeast ? value / t.target : t.target / value;
+    std::printf("%-58s %s%6.1f %s %9.2f %s %7.1fx %s\n", name.c_str(), t.atLeast ? ">=" : "< ", t.target,
+                t.measure, value, t.measure, ratio, ratio >= 1.0 ? "ok" : "MISSED");
+  }
+
+  std::vector<Run> runs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary();
+  benchmark::Shutdown();
+  return 0;
+}

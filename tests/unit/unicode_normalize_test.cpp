@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "tests/unit/unicode_test_data.h"
+#include "unicode/normalize.h"
+#include "unicode/utf8.h"
+
+namespace tavu::unicode {
+namespace {
+
+struct NormalizationLine {
+  std::size_t number = 0;
+  bool singleCharacterSection = false;  // the file's @Part1: one listed code point per line
+  std::array<std::string, 5> columns;   // c1..c5 as UTF-8
+};
+
+std::vector<NormalizationLine> parseNormalizationTest(const std::string& contents) {
+  std::vector<NormalizationLine> parsed;
+  const std::vector<std::string> lines = testdata::dataLines(contents);
+  bool singleCharacterSection = false;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n].rfind("@Part", 0) == 0) {
+      singleCharacterSection = lines[n].rfind("@Part1", 0) == 0;
+      continue;
+    }
+    std::istringstream in(lines[n]);
+    NormalizationLine line{n + 1, singleCharacterSection, {}};
+    std::size_t column = 0;
+    for (std::string field; column < 5 && std::getline(in, field, ';'); ++column) {
+      line.columns[column] = testdata::utf8FromHexList(field);
+    }
+    if (column == 5) parsed.push_back(std::move(line));
+  }
+  return parsed;
+}
+
+class NormalizationTestFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto contents = testdata::readUnicodeDataFile("NormalizationTest.txt");
+    if (!contents) GTEST_SKIP() << "NormalizationTest.txt not installed (Debian package unicode-data)";
+    lines_ = parseNormalizationTest(*contents);
+    ASSERT_GT(lines_.size(), 10000u);
+  }
+  std::vector<NormalizationLine> lines_;
+};
+
+// c2 == NFC(c1) == NFC(c2) == NFC(c3) and c4 == NFC(c4) == NFC(c5).
+TEST_F(NormalizationTestFile, AgreesWithEveryLineForNFC) {
+  for (const auto& line : lines_) {
+    const auto& [c1, c2, c3, c4, c5] = line.columns;
+    ASSERT_EQ(toNFC(c1), c2) << "line " << line.number << ", c1";
+    ASSERT_EQ(toNFC(c2), c2) << "line " << line.number << ", c2";
+    ASSERT_EQ(toNFC(c3), c2) << "line " << line.number << ", c3";
+    ASSERT_EQ(toNFC(c4), c4) << "line " << line.number << ", c4";
+    ASSERT_EQ(toNFC(c5), c4) << "line " << line.number << ", c5";
+    ASSERT_TRUE(canonicallyEqual(c1, c3)) << "line " << line.number;
+  }
+}
+
+// Every code point that the file does not list as a single character is its own NFC.
+TEST_F(NormalizationTestFile, LeavesEveryUnlistedCharacterUnchanged) {
+  std::unordered_set<std::string> listed;
+  for (const auto& line : lines_) {
+    if (line.singleCharacterSection) listed.insert(line.columns[0]);
+  }
+  ASSERT_GT(listed.size(), 1000u);
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string text;
+    appendUtf8(text, cp);
+    if (listed.count(text) != 0) continue;
+    ASSERT_EQ(toNFC(text), text) << "U+" << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
+TEST(Normalize, ComposesReordersAndRepairs) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", ""},
+      {"ascii", "HeyTavu self-test", "HeyTavu self-test"},
+      {"latin-1 already composed", "\u00C5ngstr\u00F6m", "\u00C5ngstr\u00F6m"},
+      {"decomposed", "A\u030Angstro\u0308m", "\u00C5ngstr\u00F6m"},
+      {"singleton", "\u212B", "\u00C5"},
+      {"marks reordered", "a\u0301\u0323", "\u1EA1\u0301"},
+      {"hangul jamo", "\u1100\u1161\u11A8", "\uAC01"},
+      {"malayalam two-part vowel", "\u0D15\u0D46\u0D3E", "\u0D15\u0D4A"},
+      {"ill-formed bytes",
+       "\xFF"
+       "e\u0301\xE2\x82",
+       "\uFFFD\u00E9\uFFFD"},
+      {"embedded nul", std::string("a\0e\u0301", 5), std::string("a\0\u00E9", 4)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toNFC(c.input), c.expected) << c.name;
+}
+
+TEST(Normalize, CanonicalEquality) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool equal;
+  };
+  const std::string selfTestText = "\u0D15\u0D4A\u0D1A\u0D4D\u0D1A\u0D3F HeyTavu self-test";
+  const std::string decomposed = "\u0D15\u0D46\u0D3E\u0D1A\u0D4D\u0D1A\u0D3F HeyTavu self-test";
+  const std::vector<Case> cases = {
+      {selfTestText, selfTestText, true},
+      {selfTestText, decomposed, true},
+      {"\u00E9", "e\u0301", true},
+      {"a\u0301\u0323", "a\u0323\u0301", true},
+      {"\u00E9", "e", false},
+      {"\u00C5", "\u212B", true},
+      {"\uFB01", "fi", false},  // compatibility, not canonical
+      {"\xFF", "\xFE", false},  // both repair to U+FFFD, yet differ
+      {"\xFF", "\uFFFD", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(canonicallyEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace tavu::unicode
