@@ -118,7 +118,8 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
   }
   if (!postCommandV(platform)) return keyEventsFailed(request, state, pasteboard, preserve);
   if (preserve) {
-    std::uint64_t deadline = platform.monotonicNanoseconds() + static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;
+    std::uint64_t deadline =
+        platform.monotonicNanoseconds() + static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;
     scheduleClipboardRestore(platform, state, deadline, epoch, changeCount);
   }
   return baseResponse(kProtocolVersion, request.id, true).set("changeCount", changeCount);

@@ -4,7 +4,8 @@ namespace tavu {
 namespace {
 
 constexpr std::uint64_t kActivationPauseUs = 40'000;
-constexpr std::uint64_t kHeldModifierMask = platform::kFlagShift | platform::kFlagControl | platform::kFlagOption;
+constexpr std::uint64_t kHeldModifierMask =
+    platform::kFlagShift | platform::kFlagControl | platform::kFlagOption;
 constexpr std::uint64_t kModifierPollUs = 15'000;
 constexpr std::uint64_t kModifierWaitLimitNs = 1'500'000'000;
 constexpr std::uint16_t kVirtualKeyV = 9;

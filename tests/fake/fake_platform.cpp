@@ -36,7 +36,8 @@ class FakeKeyEvent : public platform::KeyEvent {
   }
   ~FakeKeyEvent() override { --*live_; }
   void setFlags(std::uint64_t f) override {
-    calls_->push_back("setFlags " + std::to_string(virtualKey) + (keyDown ? " down " : " up ") + std::to_string(f));
+    calls_->push_back("setFlags " + std::to_string(virtualKey) + (keyDown ? " down " : " up ") +
+                      std::to_string(f));
     flags = f;
   }
   std::uint16_t virtualKey;

@@ -44,9 +44,10 @@ TEST(HeadlessPaste, PasteIsCopiedOnlyWithoutAccessibility) {
       {{"TAVU_HELPER_SECRET", secret}, {"TAVU_TEST_SIMULATE_CGEVENT_FAIL", "1"}},
   };
   for (const auto& env : envs) {
-    std::string input = helloLine(secret) +
-                        R"({"v":1,"id":"p","op":"paste","text":"caf\u00e9","targetPid":1,"preserveClipboard":true})"
-                        "\n";
+    std::string input =
+        helloLine(secret) +
+        R"({"v":1,"id":"p","op":"paste","text":"caf\u00e9","targetPid":1,"preserveClipboard":true})"
+        "\n";
     auto result = runHelper({"--stdio"}, input, env);
     auto lines = responses(result.out);
     ASSERT_EQ(lines.size(), 2u) << result.out;
@@ -64,11 +65,13 @@ TEST(HeadlessPaste, PasteIsCopiedOnlyWithoutAccessibility) {
 
 TEST(HeadlessPaste, FrontmostOnAMachineWithoutADesktop) {
   std::string secret = makeSecret();
-  auto result = runHelper({"--stdio"}, helloLine(secret) + R"({"v":1,"id":"f","op":"frontmost"})" "\n",
+  auto result = runHelper({"--stdio"},
+                          helloLine(secret) + R"({"v":1,"id":"f","op":"frontmost"})"
+                                              "\n",
                           {{"TAVU_HELPER_SECRET", secret}});
   auto lines = responses(result.out);
   ASSERT_EQ(lines.size(), 2u) << result.out;
-  JsonObject expected = {{"v", std::int64_t{1}}, {"id", std::string("f")},  {"ok", true},
+  JsonObject expected = {{"v", std::int64_t{1}},  {"id", std::string("f")},    {"ok", true},
                          {"name", std::string()}, {"bundleId", std::string()}, {"pid", std::int64_t{0}},
                          {"secureInput", false},  {"axTrusted", false}};
   EXPECT_EQ(lines[1], expected);
@@ -79,10 +82,13 @@ TEST(HeadlessPaste, FrontmostOnAMachineWithoutADesktop) {
 // comes from shutdown (stdin left open) or from the end of input.
 TEST(HeadlessPaste, SessionEndingRightAfterAPasteEndsCleanly) {
   std::string secret = makeSecret();
-  std::string paste = R"({"v":1,"id":"p","op":"paste","text":"x","restoreDelayMs":300})" "\n";
+  std::string paste = R"({"v":1,"id":"p","op":"paste","text":"x","restoreDelayMs":300})"
+                      "\n";
   {
     HelperProcess helper({"--stdio"}, {{"TAVU_HELPER_SECRET", secret}});
-    helper.write(helloLine(secret) + paste + R"({"v":1,"id":"s","op":"shutdown"})" "\n");
+    helper.write(helloLine(secret) + paste +
+                 R"({"v":1,"id":"s","op":"shutdown"})"
+                 "\n");
     auto lines = responses(helper.readAllStdout());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(std::get<std::string>(lines[1]["id"]), "p");

@@ -22,12 +22,14 @@ TEST(Frontmost, EightKeysForEveryCase) {
   const Case cases[] = {
       {"no frontmost application", std::nullopt, false, true, false,
        R"({"v":1,"id":"f","ok":true,"name":"","bundleId":"","pid":0,"secureInput":false,"axTrusted":true})"},
-      {"bare executable without bundle id", RunningApplication{"xterm", std::nullopt, 311, true}, false, true, false,
+      {"bare executable without bundle id", RunningApplication{"xterm", std::nullopt, 311, true}, false, true,
+       false,
        R"({"v":1,"id":"f","ok":true,"name":"xterm","bundleId":"","pid":311,"secureInput":false,"axTrusted":true})"},
       {"no localized name", RunningApplication{std::nullopt, "org.example.app", 5, true}, false, true, false,
        R"({"v":1,"id":"f","ok":true,"name":"","bundleId":"org.example.app","pid":5,"secureInput":false,"axTrusted":true})"},
       {"non-ASCII name passes unchanged",
-       RunningApplication{"Caf\u00e9 \u0D15\u0D4A \U0001F600", "org.example.cafe", 77, true}, false, true, false,
+       RunningApplication{"Caf\u00e9 \u0D15\u0D4A \U0001F600", "org.example.cafe", 77, true}, false, true,
+       false,
        "{\"v\":1,\"id\":\"f\",\"ok\":true,\"name\":\"Caf\u00e9 \u0D15\u0D4A \U0001F600\",\"bundleId\":\"org."
        "example.cafe\",\"pid\":77,\"secureInput\":false,\"axTrusted\":true}"},
       {"secure input while not trusted", std::nullopt, true, false, false,
@@ -49,7 +51,8 @@ TEST(Frontmost, EightKeysForEveryCase) {
 
 TEST(Frontmost, SecureFieldIsReportedFromTheFocusedElement) {
   fake::FakePlatform fake;
-  fake.elements[fake::kSystemWideId]["AXFocusedUIElement"] = {platform::AXError::kSuccess, fake::FakeElementId{3}};
+  fake.elements[fake::kSystemWideId]["AXFocusedUIElement"] = {platform::AXError::kSuccess,
+                                                              fake::FakeElementId{3}};
   fake.elements[3]["AXRole"] = {platform::AXError::kSuccess, std::string("AXSecureTextField")};
   Response response = handleFrontmostRequest(fake, "f");
   EXPECT_EQ(std::get<bool>(*response.find("secureInput")), true);

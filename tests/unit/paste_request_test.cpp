@@ -30,14 +30,18 @@ struct StateAfter {
   bool lastDictatedChangeCount;
 };
 
-struct Scenario {
-  const char* name;
-  std::function<void(PasteSession&)> steps;
+struct Expected {
   std::vector<std::string> outcomes;
   StateAfter state;        // right after the steps
   std::size_t pending;     // restores still scheduled after the steps
   std::string finalBoard;  // once every scheduled restore has run
   std::size_t keysPosted;
+};
+
+struct Scenario {
+  const char* name;
+  std::function<void(PasteSession&)> steps;
+  Expected expected;
 };
 
 TEST(PasteRequest, ScenarioTable) {
@@ -48,7 +52,7 @@ TEST(PasteRequest, ScenarioTable) {
          s.userCopy("user");
          s.paste();
        },
-       {"ok"}, {1, true, true}, 1, userMarked, 2},
+       {{"ok"}, {1, true, true}, 1, userMarked, 2}},
       {"two pastes 200 ms apart save the clipboard once",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -56,7 +60,7 @@ TEST(PasteRequest, ScenarioTable) {
          s.advanceMs(200);
          s.paste(PasteArgs().text("second"));
        },
-       {"ok", "ok"}, {2, true, true}, 2, userMarked, 4},
+       {{"ok", "ok"}, {2, true, true}, 2, userMarked, 4}},
       {"a user copy 100 ms after the paste wins",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -64,7 +68,7 @@ TEST(PasteRequest, ScenarioTable) {
          s.advanceMs(100);
          s.userCopy("new");
        },
-       {"ok"}, {1, true, true}, 1, "'new'", 2},
+       {{"ok"}, {1, true, true}, 1, "'new'", 2}},
       {"a user copy between two pastes is what comes back",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -73,8 +77,14 @@ TEST(PasteRequest, ScenarioTable) {
          s.userCopy("between");
          s.paste(PasteArgs().text("second"));
        },
-       {"ok", "ok"}, {2, true, true}, 2, "'between' T A", 4},
-      {"empty clipboard comes back empty", [](PasteSession& s) { s.paste(); }, {"ok"}, {1, true, true}, 1, "", 2},
+       {{"ok", "ok"}, {2, true, true}, 2, "'between' T A", 4}},
+      {"empty clipboard comes back empty",
+       [](PasteSession& s) { s.paste(); },
+       {"ok"},
+       {1, true, true},
+       1,
+       "",
+       2},
       {"after the restore ran, the next paste saves afresh",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -82,14 +92,14 @@ TEST(PasteRequest, ScenarioTable) {
          s.advanceMs(1000);
          s.paste(PasteArgs().text("second"));
        },
-       {"ok", "ok"}, {2, true, true}, 1, userMarked, 4},
+       {{"ok", "ok"}, {2, true, true}, 1, userMarked, 4}},
       {"secure field: nothing changes",
        [](PasteSession& s) {
          s.fake.secureInput = true;
          s.userCopy("user");
          s.paste();
        },
-       {"secure_input"}, {0, false, false}, 0, "'user'", 0},
+       {{"secure_input"}, {0, false, false}, 0, "'user'", 0}},
       {"secure field leaves an earlier restore in force",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -98,28 +108,28 @@ TEST(PasteRequest, ScenarioTable) {
          s.fake.secureInput = true;
          s.paste(PasteArgs().text("second"));
        },
-       {"ok", "secure_input"}, {1, true, true}, 1, userMarked, 2},
+       {{"ok", "secure_input"}, {1, true, true}, 1, userMarked, 2}},
       {"secure input wins over missing trust",
        [](PasteSession& s) {
          s.fake.secureInput = true;
          s.fake.trusted = false;
          s.paste();
        },
-       {"secure_input"}, {0, false, false}, 0, "", 0},
+       {{"secure_input"}, {0, false, false}, 0, "", 0}},
       {"not trusted: the text stays, marked",
        [](PasteSession& s) {
          s.fake.trusted = false;
          s.userCopy("user");
          s.paste();
        },
-       {"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0},
+       {{"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
       {"AX-off switch counts as not trusted",
        [](PasteSession& s) {
          s.fake.environment["TAVU_TEST_SIMULATE_AX_OFF"] = "1";
          s.userCopy("user");
          s.paste();
        },
-       {"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0},
+       {{"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
       {"not trusted silences an earlier pending restore",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -128,56 +138,56 @@ TEST(PasteRequest, ScenarioTable) {
          s.fake.trusted = false;
          s.paste(PasteArgs().text("second"));
        },
-       {"ok", "accessibility_missing copiedOnly"}, {2, false, false}, 1, "'second' T A", 2},
+       {{"ok", "accessibility_missing copiedOnly"}, {2, false, false}, 1, "'second' T A", 2}},
       {"Shift held for 2 s: the text stays, no keys",
        [](PasteSession& s) {
          s.userCopy("user");
          holdModifiers(s, platform::kFlagShift, 2000);
          s.paste();
        },
-       {"modifiers_held copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0},
+       {{"modifiers_held copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
       {"Command alone does not hold the paste back",
        [](PasteSession& s) {
          s.userCopy("user");
          holdModifiers(s, platform::kFlagCommand | platform::kFlagSecondaryFn, 60'000);
          s.paste();
        },
-       {"ok"}, {1, true, true}, 1, userMarked, 2},
+       {{"ok"}, {1, true, true}, 1, userMarked, 2}},
       {"key events fail, preserve on: clipboard back at once",
        [](PasteSession& s) {
          s.fake.environment["TAVU_TEST_SIMULATE_CGEVENT_FAIL"] = "1";
          s.userCopy("user");
          s.paste();
        },
-       {"cgevent_failed !copiedOnly"}, {1, false, false}, 0, userMarked, 0},
+       {{"cgevent_failed !copiedOnly"}, {1, false, false}, 0, userMarked, 0}},
       {"key events fail, preserve off: the text stays",
        [](PasteSession& s) {
          s.fake.environment["TAVU_TEST_SIMULATE_CGEVENT_FAIL"] = "1";
          s.userCopy("user");
          s.paste(PasteArgs().preserve(false));
        },
-       {"cgevent_failed copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0},
+       {{"cgevent_failed copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
       {"switch value other than 1 is ignored",
        [](PasteSession& s) {
          s.fake.environment["TAVU_TEST_SIMULATE_CGEVENT_FAIL"] = "true";
          s.userCopy("user");
          s.paste();
        },
-       {"ok"}, {1, true, true}, 1, userMarked, 2},
+       {{"ok"}, {1, true, true}, 1, userMarked, 2}},
       {"no event source, preserve on",
        [](PasteSession& s) {
          s.fake.failEventSource = true;
          s.userCopy("user");
          s.paste();
        },
-       {"cgevent_failed !copiedOnly"}, {1, false, false}, 0, userMarked, 0},
+       {{"cgevent_failed !copiedOnly"}, {1, false, false}, 0, userMarked, 0}},
       {"no key-up event, preserve on",
        [](PasteSession& s) {
          s.fake.failKeyEventNumber = 2;
          s.userCopy("user");
          s.paste();
        },
-       {"cgevent_failed !copiedOnly"}, {1, false, false}, 0, userMarked, 0},
+       {{"cgevent_failed !copiedOnly"}, {1, false, false}, 0, userMarked, 0}},
       {"key events fail on a second paste: the first paste's clipboard comes back",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -186,7 +196,7 @@ TEST(PasteRequest, ScenarioTable) {
          s.fake.failKeyEventNumber = 3;
          s.paste(PasteArgs().text("second"));
        },
-       {"ok", "cgevent_failed !copiedOnly"}, {2, false, false}, 1, userMarked, 2},
+       {{"ok", "cgevent_failed !copiedOnly"}, {2, false, false}, 1, userMarked, 2}},
       {"a non-preserving paste cancels a pending restore",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -194,30 +204,34 @@ TEST(PasteRequest, ScenarioTable) {
          s.advanceMs(100);
          s.paste(PasteArgs().text("second").preserve(false));
        },
-       {"ok", "ok"}, {2, false, true}, 1, "'second' T A", 4},
+       {{"ok", "ok"}, {2, false, true}, 1, "'second' T A", 4}},
       {"a preserving paste after a non-preserving one brings back the earlier text",
        [](PasteSession& s) {
          s.userCopy("user");
          s.paste(PasteArgs().text("first").preserve(false));
          s.paste(PasteArgs().text("second"));
        },
-       {"ok", "ok"}, {2, true, true}, 1, "'first' T A", 4},
+       {{"ok", "ok"}, {2, true, true}, 1, "'first' T A", 4}},
       {"absent text: an empty string is pasted",
        [](PasteSession& s) {
          s.userCopy("user");
          s.paste(PasteArgs().text(std::nullopt).preserve(false));
        },
-       {"ok"}, {1, false, true}, 0, "'' T A", 2},
+       {{"ok"}, {1, false, true}, 0, "'' T A", 2}},
       {"text is put in normalisation form C",
        [](PasteSession& s) { s.paste(PasteArgs().text("Cafe\u0301 \u0D15\u0D46\u0D3E").preserve(false)); },
-       {"ok"}, {1, false, true}, 0, "'Caf\u00e9 \u0D15\u0D4A' T A", 2},
+       {"ok"},
+       {1, false, true},
+       0,
+       "'Caf\u00e9 \u0D15\u0D4A' T A",
+       2},
       {"epoch wraps and the restore still acts",
        [](PasteSession& s) {
          s.state.pasteEpoch = std::numeric_limits<std::uint64_t>::max();
          s.userCopy("user");
          s.paste();
        },
-       {"ok"}, {0, true, true}, 1, userMarked, 2},
+       {{"ok"}, {0, true, true}, 1, userMarked, 2}},
   };
   for (const auto& scenario : scenarios) {
     PasteSession s;
@@ -225,7 +239,8 @@ TEST(PasteRequest, ScenarioTable) {
     EXPECT_EQ(s.outcomes, scenario.outcomes) << scenario.name;
     EXPECT_EQ(s.state.pasteEpoch, scenario.state.pasteEpoch) << scenario.name;
     EXPECT_EQ(s.state.savedSnapshot.has_value(), scenario.state.savedSnapshot) << scenario.name;
-    EXPECT_EQ(s.state.lastDictatedChangeCount.has_value(), scenario.state.lastDictatedChangeCount) << scenario.name;
+    EXPECT_EQ(s.state.lastDictatedChangeCount.has_value(), scenario.state.lastDictatedChangeCount)
+        << scenario.name;
     EXPECT_EQ(s.fake.pendingTimers(), scenario.pending) << scenario.name;
     s.fake.runAllTimers();
     EXPECT_EQ(s.board(), scenario.finalBoard) << scenario.name;
@@ -236,7 +251,8 @@ TEST(PasteRequest, ScenarioTable) {
 }
 
 TEST(PasteRequest, FiveResponsesWithAllTheirKeys) {
-  const std::string secureMessage = "Focused field is a secure password input \u2014 automatic paste skipped.";
+  const std::string secureMessage =
+      "Focused field is a secure password input \u2014 automatic paste skipped.";
   const std::string axMessage =
       "Accessibility permission not granted \u2014 please enable HeyTavu in System Settings \u2192 Privacy & "
       "Security \u2192 Accessibility.";
@@ -252,8 +268,10 @@ TEST(PasteRequest, FiveResponsesWithAllTheirKeys) {
       {[](PasteSession& s) { s.fake.trusted = false; }, true,
        R"({"v":1,"id":"p1","ok":false,"code":"accessibility_missing","error":")" + axMessage +
            R"(","copiedOnly":true})"},
-      {[](PasteSession& s) { s.fake.modifierFlags = [](std::uint64_t) { return platform::kFlagOption; }; }, true,
-       "{\"v\":1,\"id\":\"p1\",\"ok\":false,\"code\":\"modifiers_held\",\"error\":\"Copied \u2014 press \u2318V to "
+      {[](PasteSession& s) { s.fake.modifierFlags = [](std::uint64_t) { return platform::kFlagOption; }; },
+       true,
+       "{\"v\":1,\"id\":\"p1\",\"ok\":false,\"code\":\"modifiers_held\",\"error\":\"Copied \u2014 press "
+       "\u2318V to "
        "paste\",\"copiedOnly\":true}"},
       {[](PasteSession& s) { s.fake.failEventSource = true; }, true,
        "{\"v\":1,\"id\":\"p1\",\"ok\":false,\"code\":\"cgevent_failed\",\"error\":\"Copied \u2014 press "
@@ -290,9 +308,12 @@ TEST(PasteRequest, RestoreDelayIsClamped) {
     std::string scheduled;
   };
   const Case cases[] = {
-      {std::nullopt, "dispatchAfter 600000000"}, {-5, "dispatchAfter 0"},
-      {0, "dispatchAfter 0"},                    {300, "dispatchAfter 300000000"},
-      {5000, "dispatchAfter 5000000000"},        {9999, "dispatchAfter 5000000000"},
+      {std::nullopt, "dispatchAfter 600000000"},
+      {-5, "dispatchAfter 0"},
+      {0, "dispatchAfter 0"},
+      {300, "dispatchAfter 300000000"},
+      {5000, "dispatchAfter 5000000000"},
+      {9999, "dispatchAfter 5000000000"},
       {std::numeric_limits<std::int64_t>::min(), "dispatchAfter 0"},
       {std::numeric_limits<std::int64_t>::max(), "dispatchAfter 5000000000"},
   };
@@ -339,9 +360,15 @@ TEST(PasteRequest, CommandVSequence) {
     }
   }
   const std::vector<std::string> expected = {
-      "currentModifierFlags",     "createEventSource",        "createKeyboardEvent 9 down",
-      "createKeyboardEvent 9 up", "setFlags 9 down 1048576",  "setFlags 9 up 1048576",
-      "postEvent 9 down",         "sleep 12000",              "postEvent 9 up",
+      "currentModifierFlags",
+      "createEventSource",
+      "createKeyboardEvent 9 down",
+      "createKeyboardEvent 9 up",
+      "setFlags 9 down 1048576",
+      "setFlags 9 up 1048576",
+      "postEvent 9 down",
+      "sleep 12000",
+      "postEvent 9 up",
       "dispatchAfter 600000000",
   };
   EXPECT_EQ(keyboard, expected);
@@ -384,7 +411,8 @@ TEST(PasteRequest, ActivationOnlyOfAnInactiveTarget) {
     bool active;
     std::vector<std::string> calls;
   };
-  const std::vector<std::string> activates = {"runningApplication 77", "activateApplication 77", "sleep 40000"};
+  const std::vector<std::string> activates = {"runningApplication 77", "activateApplication 77",
+                                              "sleep 40000"};
   const Case cases[] = {
       {"inactive target, activate absent", 77, std::nullopt, false, activates},
       {"inactive target, activate true", 77, true, false, activates},
@@ -402,7 +430,8 @@ TEST(PasteRequest, ActivationOnlyOfAnInactiveTarget) {
     s.paste(PasteArgs().targetPid(c.pid).activateTarget(c.activate));
     std::vector<std::string> seen;
     for (const auto& call : s.fake.calls) {
-      if (call.rfind("runningApplication", 0) == 0 || call.rfind("activate", 0) == 0 || call == "sleep 40000") {
+      if (call.rfind("runningApplication", 0) == 0 || call.rfind("activate", 0) == 0 ||
+          call == "sleep 40000") {
         seen.push_back(call);
       }
     }
@@ -418,9 +447,9 @@ TEST(PasteRequest, ModifierWaitPollsEvery15msUpTo1500ms) {
     std::size_t reads;
   };
   const Case cases[] = {
-      {0, "ok", 1},            // first check at once, no pause
-      {14, "ok", 2},           //
-      {1500, "ok", 101},       // released exactly at the limit: the read comes first
+      {0, "ok", 1},       // first check at once, no pause
+      {14, "ok", 2},      //
+      {1500, "ok", 101},  // released exactly at the limit: the read comes first
       {1501, "modifiers_held copiedOnly", 101},
       {2000, "modifiers_held copiedOnly", 101},
   };
@@ -459,14 +488,16 @@ TEST(PasteRequest, LockHeldForTheSnapshotDecisionAndTheWholeRestoreOnly) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"success and delayed restore", [](PasteSession&) {},
+      {"success and delayed restore",
+       [](PasteSession&) {},
        {"pasteboardItems locked", "clearContents free", "writeObjects free", "changeCount free",
         "changeCount locked", "clearContents locked", "writeObjects locked"}},
       {"key events fail: immediate restore outside the lock",
        [](PasteSession& s) { s.fake.failEventSource = true; },
        {"pasteboardItems locked", "clearContents free", "writeObjects free", "changeCount free",
         "clearContents free", "writeObjects free"}},
-      {"not trusted", [](PasteSession& s) { s.fake.trusted = false; },
+      {"not trusted",
+       [](PasteSession& s) { s.fake.trusted = false; },
        {"clearContents free", "writeObjects free", "changeCount free"}},
   };
   for (const auto& c : cases) {

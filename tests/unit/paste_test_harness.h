@@ -22,11 +22,26 @@ struct PasteArgs {
   std::optional<std::int32_t> targetPid_;
   std::optional<bool> activateTarget_;
 
-  PasteArgs& text(std::optional<std::string> v) { text_ = std::move(v); return *this; }
-  PasteArgs& preserve(std::optional<bool> v) { preserve_ = v; return *this; }
-  PasteArgs& restoreDelayMs(std::optional<std::int64_t> v) { restoreDelayMs_ = v; return *this; }
-  PasteArgs& targetPid(std::optional<std::int32_t> v) { targetPid_ = v; return *this; }
-  PasteArgs& activateTarget(std::optional<bool> v) { activateTarget_ = v; return *this; }
+  PasteArgs& text(std::optional<std::string> v) {
+    text_ = std::move(v);
+    return *this;
+  }
+  PasteArgs& preserve(std::optional<bool> v) {
+    preserve_ = v;
+    return *this;
+  }
+  PasteArgs& restoreDelayMs(std::optional<std::int64_t> v) {
+    restoreDelayMs_ = v;
+    return *this;
+  }
+  PasteArgs& targetPid(std::optional<std::int32_t> v) {
+    targetPid_ = v;
+    return *this;
+  }
+  PasteArgs& activateTarget(std::optional<bool> v) {
+    activateTarget_ = v;
+    return *this;
+  }
 };
 
 class PasteSession {

@@ -37,14 +37,20 @@ class StdinFromText {
 
 TEST(StdioServer, PendingRestoreRunsBeforeTheServerReturns) {
   const std::string hello = R"({"v":1,"id":"h","op":"hello","secret":")" + kSecret + "\"}\n";
-  const std::string paste = R"({"v":1,"id":"p","op":"paste","text":"dictated","restoreDelayMs":300})" "\n";
+  const std::string paste = R"({"v":1,"id":"p","op":"paste","text":"dictated","restoreDelayMs":300})"
+                            "\n";
   struct Case {
     const char* name;
     std::string ending;
     std::size_t lines;
   };
   const Case cases[] = {
-      {"shutdown", R"({"v":1,"id":"s","op":"shutdown"})" "\n" R"({"v":1,"id":"late","op":"ping"})" "\n", 3},
+      {"shutdown",
+       R"({"v":1,"id":"s","op":"shutdown"})"
+       "\n"
+       R"({"v":1,"id":"late","op":"ping"})"
+       "\n",
+       3},
       {"end of input", "", 2},
   };
   for (const auto& c : cases) {
