@@ -80,11 +80,7 @@ TEST(PasteRequest, ScenarioTable) {
        {{"ok", "ok"}, {2, true, true}, 2, "'between' T A", 4}},
       {"empty clipboard comes back empty",
        [](PasteSession& s) { s.paste(); },
-       {"ok"},
-       {1, true, true},
-       1,
-       "",
-       2},
+       {{"ok"}, {1, true, true}, 1, "", 2}},
       {"after the restore ran, the next paste saves afresh",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -220,11 +216,7 @@ TEST(PasteRequest, ScenarioTable) {
        {{"ok"}, {1, false, true}, 0, "'' T A", 2}},
       {"text is put in normalisation form C",
        [](PasteSession& s) { s.paste(PasteArgs().text("Cafe\u0301 \u0D15\u0D46\u0D3E").preserve(false)); },
-       {"ok"},
-       {1, false, true},
-       0,
-       "'Caf\u00e9 \u0D15\u0D4A' T A",
-       2},
+       {{"ok"}, {1, false, true}, 0, "'Caf\u00e9 \u0D15\u0D4A' T A", 2}},
       {"epoch wraps and the restore still acts",
        [](PasteSession& s) {
          s.state.pasteEpoch = std::numeric_limits<std::uint64_t>::max();
@@ -236,15 +228,15 @@ TEST(PasteRequest, ScenarioTable) {
   for (const auto& scenario : scenarios) {
     PasteSession s;
     scenario.steps(s);
-    EXPECT_EQ(s.outcomes, scenario.outcomes) << scenario.name;
-    EXPECT_EQ(s.state.pasteEpoch, scenario.state.pasteEpoch) << scenario.name;
-    EXPECT_EQ(s.state.savedSnapshot.has_value(), scenario.state.savedSnapshot) << scenario.name;
-    EXPECT_EQ(s.state.lastDictatedChangeCount.has_value(), scenario.state.lastDictatedChangeCount)
-        << scenario.name;
-    EXPECT_EQ(s.fake.pendingTimers(), scenario.pending) << scenario.name;
+    const Expected& e = scenario.expected;
+    EXPECT_EQ(s.outcomes, e.outcomes) << scenario.name;
+    EXPECT_EQ(s.state.pasteEpoch, e.state.pasteEpoch) << scenario.name;
+    EXPECT_EQ(s.state.savedSnapshot.has_value(), e.state.savedSnapshot) << scenario.name;
+    EXPECT_EQ(s.state.lastDictatedChangeCount.has_value(), e.state.lastDictatedChangeCount) << scenario.name;
+    EXPECT_EQ(s.fake.pendingTimers(), e.pending) << scenario.name;
     s.fake.runAllTimers();
-    EXPECT_EQ(s.board(), scenario.finalBoard) << scenario.name;
-    EXPECT_EQ(s.fake.posted.size(), scenario.keysPosted) << scenario.name;
+    EXPECT_EQ(s.board(), e.finalBoard) << scenario.name;
+    EXPECT_EQ(s.fake.posted.size(), e.keysPosted) << scenario.name;
     EXPECT_EQ(s.fake.liveEvents, 0) << scenario.name;
     EXPECT_EQ(s.fake.liveElements, 0) << scenario.name;
   }
