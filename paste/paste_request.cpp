@@ -1,10 +1,127 @@
 #include "paste/paste_request.h"
 
-namespace tavu {
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
-// Placeholder until the paste request lands.
-Response handlePasteRequest(platform::Platform&, const HelperRequest& request, HelperState&) {
-  return baseResponse(1, request.id, false);
+#include "paste/delayed_restore.h"
+#include "paste/pasteboard_snapshot.h"
+#include "paste/synthetic_paste.h"
+#include "probes/accessibility_probes.h"
+#include "unicode/normalize.h"
+
+namespace tavu {
+namespace {
+
+constexpr std::int64_t kProtocolVersion = 1;
+constexpr std::int64_t kDefaultRestoreDelayMs = 600;
+constexpr std::int64_t kMaximumRestoreDelayMs = 5000;
+
+constexpr std::string_view kSecureInputMessage =
+    "Focused field is a secure password input \u2014 automatic paste skipped.";
+constexpr std::string_view kAccessibilityMessage =
+    "Accessibility permission not granted \u2014 please enable HeyTavu in System Settings \u2192 Privacy & "
+    "Security \u2192 Accessibility.";
+constexpr std::string_view kModifiersHeldMessage = "Copied \u2014 press \u2318V to paste";
+constexpr std::string_view kKeyEventsFailedMessage = "Copied \u2014 press \u2318V";
+
+Response failure(std::string_view id, std::string_view code, std::string_view message,
+                 std::optional<bool> copiedOnly) {
+  Response response = baseResponse(kProtocolVersion, id, false);
+  response.set("code", code).set("error", message);
+  if (copiedOnly) response.set("copiedOnly", *copiedOnly);
+  return response;
+}
+
+std::int64_t clampedRestoreDelayMs(std::optional<std::int64_t> requested) {
+  if (!requested) return kDefaultRestoreDelayMs;
+  if (*requested < 0) return 0;
+  return std::min(*requested, kMaximumRestoreDelayMs);
+}
+
+// Under the lock: keeps the saved clipboard when the pasteboard still holds
+// the previous paste's own text (pastes in quick succession save the user's
+// clipboard once), else saves the pasteboard now.
+void keepOrTakeSnapshot(HelperState& state, platform::Pasteboard& pasteboard) {
+  bool stillOurText = state.savedSnapshot && state.lastDictatedChangeCount &&
+                      *state.lastDictatedChangeCount == pasteboard.changeCount();
+  if (!stillOurText) state.savedSnapshot = snapshotPasteboard(pasteboard);
+}
+
+void forgetClipboard(HelperState& state) {
+  state.savedSnapshot.reset();
+  state.lastDictatedChangeCount.reset();
+}
+
+// The one lock taken before the pasteboard is touched: the paste takes over
+// from every earlier one (new epoch) and settles what its restore brings back.
+std::uint64_t beginPaste(HelperState& state, platform::Pasteboard& pasteboard, bool saveClipboard) {
+  std::lock_guard guard(state.lock);
+  std::uint64_t epoch = ++state.pasteEpoch;  // wraps at 2^64
+  if (saveClipboard) {
+    keepOrTakeSnapshot(state, pasteboard);
+  } else {
+    forgetClipboard(state);
+  }
+  return epoch;
+}
+
+// The key events could not be made: the state forgets the paste, and with
+// preserve on the user's clipboard comes back at once, outside the lock.
+Response keyEventsFailed(const HelperRequest& request, HelperState& state, platform::Pasteboard& pasteboard,
+                         bool preserve) {
+  PasteboardSnapshot snapshot;
+  {
+    std::lock_guard guard(state.lock);
+    // Still this paste's snapshot: older restores stand down on the epoch,
+    // and nothing else runs between the snapshot decision and here.
+    if (state.savedSnapshot) snapshot = std::move(*state.savedSnapshot);
+    forgetClipboard(state);
+  }
+  if (preserve) restoreSnapshot(std::move(snapshot), pasteboard);
+  return failure(request.id, "cgevent_failed", kKeyEventsFailedMessage, !preserve);
+}
+
+}  // namespace
+
+Response handlePasteRequest(platform::Platform& platform, const HelperRequest& request, HelperState& state) {
+  const std::string text = unicode::toNFC(request.text.value_or(""));
+  const std::int64_t restoreDelayMs = clampedRestoreDelayMs(request.restoreDelayMs);
+  platform::Pasteboard& pasteboard = platform.generalPasteboard();
+
+  if (isFocusedElementSecureTextField(platform)) {
+    return failure(request.id, "secure_input", kSecureInputMessage, std::nullopt);
+  }
+  const bool trusted = isHelperAccessibilityTrusted(platform);
+  const bool preserve = request.preserveClipboard.value_or(true);
+  const std::uint64_t epoch = beginPaste(state, pasteboard, trusted && preserve);
+  if (!trusted) {
+    // The moved epoch silences any pending restore: the text stays for the user.
+    writeTransientString(text, pasteboard);
+    return failure(request.id, "accessibility_missing", kAccessibilityMessage, true);
+  }
+
+  if (request.activateTarget.value_or(true) && request.targetPid.value_or(0) >= 1) {
+    activateTargetIfInactive(platform, *request.targetPid);
+  }
+  const std::int64_t changeCount = writeTransientString(text, pasteboard);
+  {
+    std::lock_guard guard(state.lock);
+    state.lastDictatedChangeCount = changeCount;
+  }
+  if (!waitForModifierRelease(platform)) {
+    std::lock_guard guard(state.lock);
+    forgetClipboard(state);
+    return failure(request.id, "modifiers_held", kModifiersHeldMessage, true);
+  }
+  if (!postCommandV(platform)) return keyEventsFailed(request, state, pasteboard, preserve);
+  if (preserve) {
+    std::uint64_t deadline = platform.monotonicNanoseconds() + static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;
+    scheduleClipboardRestore(platform, state, deadline, epoch, changeCount);
+  }
+  return baseResponse(kProtocolVersion, request.id, true).set("changeCount", changeCount);
 }
 
 }  // namespace tavu

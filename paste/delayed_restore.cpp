@@ -1,0 +1,34 @@
+#include "paste/delayed_restore.h"
+
+#include <mutex>
+#include <utility>
+
+#include "paste/pasteboard_snapshot.h"
+
+namespace tavu {
+
+void scheduleClipboardRestore(platform::Platform& platform, HelperState& state, std::uint64_t deadlineNs,
+                              std::uint64_t epoch, std::int64_t changeCountAfterWrite) {
+  platform.dispatchAfter(deadlineNs, [&platform, &state, epoch, changeCountAfterWrite] {
+    restoreUserClipboard(platform, state, epoch, changeCountAfterWrite);
+  });
+}
+
+void restoreUserClipboard(platform::Platform& platform, HelperState& state, std::uint64_t epoch,
+                          std::int64_t changeCountAfterWrite) {
+  // Held across the pasteboard work, so a paste request cannot interleave its
+  // snapshot decision with this write.
+  std::lock_guard guard(state.lock);
+  if (state.pasteEpoch != epoch) return;
+  PasteboardSnapshot snapshot;
+  if (state.savedSnapshot) snapshot = std::move(*state.savedSnapshot);
+  state.savedSnapshot.reset();
+  state.lastDictatedChangeCount.reset();
+  platform::Pasteboard& pasteboard = platform.generalPasteboard();
+  // A moved change count means the user (or another application) copied
+  // something new; that copy wins and the saved clipboard is dropped.
+  if (pasteboard.changeCount() != changeCountAfterWrite) return;
+  restoreSnapshot(std::move(snapshot), pasteboard);
+}
+
+}  // namespace tavu

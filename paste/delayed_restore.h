@@ -1,0 +1,24 @@
+// Giving the user's clipboard back some time after a paste.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "server/helper_state.h"
+
+namespace tavu {
+
+/// Runs restoreUserClipboard on a background queue at the deadline. The state
+/// and the platform must outlive the task (the server waits for scheduled
+/// work before it returns).
+void scheduleClipboardRestore(platform::Platform& platform, HelperState& state, std::uint64_t deadlineNs,
+                              std::uint64_t epoch, std::int64_t changeCountAfterWrite);
+
+/// The restore itself, under the state's lock for its whole run: when no
+/// later paste took over (the epoch is still this paste's), takes the saved
+/// snapshot out of the state and writes it back, unless someone has written
+/// to the pasteboard since our own write (the change count moved).
+void restoreUserClipboard(platform::Platform& platform, HelperState& state, std::uint64_t epoch,
+                          std::int64_t changeCountAfterWrite);
+
+}  // namespace tavu

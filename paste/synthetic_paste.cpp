@@ -1,0 +1,54 @@
+#include "paste/synthetic_paste.h"
+
+namespace tavu {
+namespace {
+
+constexpr std::uint64_t kActivationPauseUs = 40'000;
+constexpr std::uint64_t kHeldModifierMask = platform::kFlagShift | platform::kFlagControl | platform::kFlagOption;
+constexpr std::uint64_t kModifierPollUs = 15'000;
+constexpr std::uint64_t kModifierWaitLimitNs = 1'500'000'000;
+constexpr std::uint16_t kVirtualKeyV = 9;
+constexpr std::uint64_t kKeyUpDelayUs = 12'000;
+
+bool simulateKeyEventFailure(platform::Platform& platform) {
+  auto value = platform.environmentValue("TAVU_TEST_SIMULATE_CGEVENT_FAIL");
+  return value && *value == "1";
+}
+
+}  // namespace
+
+void activateTargetIfInactive(platform::Platform& platform, std::int32_t targetPid) {
+  auto app = platform.runningApplication(targetPid);
+  if (!app || app->isActive) return;
+  platform.activateApplication(targetPid);
+  platform.sleepMicroseconds(kActivationPauseUs);
+}
+
+bool waitForModifierRelease(platform::Platform& platform) {
+  const std::uint64_t limit = platform.monotonicNanoseconds() + kModifierWaitLimitNs;
+  for (;;) {
+    if ((platform.currentModifierFlags() & kHeldModifierMask) == 0) return true;
+    if (platform.monotonicNanoseconds() >= limit) return false;
+    platform.sleepMicroseconds(kModifierPollUs);
+  }
+}
+
+bool postCommandV(platform::Platform& platform) {
+  if (simulateKeyEventFailure(platform)) return false;
+  auto source = platform.createEventSource();
+  if (!source) return false;
+  auto keyDown = platform.createKeyboardEvent(*source, kVirtualKeyV, true);
+  if (!keyDown) return false;
+  auto keyUp = platform.createKeyboardEvent(*source, kVirtualKeyV, false);
+  if (!keyUp) return false;
+  // Exactly Command: a Shift or Option the user still holds must not turn the
+  // paste into another shortcut.
+  keyDown->setFlags(platform::kFlagCommand);
+  keyUp->setFlags(platform::kFlagCommand);
+  platform.postEvent(*keyDown);
+  platform.sleepMicroseconds(kKeyUpDelayUs);
+  platform.postEvent(*keyUp);
+  return true;
+}
+
+}  // namespace tavu
