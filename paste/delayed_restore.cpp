@@ -22,12 +22,16 @@ void restoreUserClipboard(platform::Platform& platform, HelperState& state, std:
   if (state.pasteEpoch != epoch) return;
   PasteboardSnapshot snapshot;
   if (state.savedSnapshot) snapshot = std::move(*state.savedSnapshot);
+  // The count the pasteboard shows while it still holds our text. It starts
+  // as our write's count; a copy fallback that borrowed the pasteboard put our
+  // text back under a new count and moved it along.
+  const std::int64_t expectedChangeCount = state.lastDictatedChangeCount.value_or(changeCountAfterWrite);
   state.savedSnapshot.reset();
   state.lastDictatedChangeCount.reset();
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
   // A moved change count means the user (or another application) copied
   // something new; that copy wins and the saved clipboard is dropped.
-  if (pasteboard.changeCount() != changeCountAfterWrite) return;
+  if (pasteboard.changeCount() != expectedChangeCount) return;
   restoreSnapshot(std::move(snapshot), pasteboard);
 }
 

@@ -17,7 +17,9 @@ void scheduleClipboardRestore(platform::Platform& platform, HelperState& state, 
 /// The restore itself, under the state's lock for its whole run: when no
 /// later paste took over (the epoch is still this paste's), takes the saved
 /// snapshot out of the state and writes it back, unless someone has written
-/// to the pasteboard since our own write (the change count moved).
+/// to the pasteboard since our own write (the change count moved from the
+/// state's lastDictatedChangeCount, which starts as changeCountAfterWrite and
+/// which a copy fallback moves when it puts our text back).
 void restoreUserClipboard(platform::Platform& platform, HelperState& state, std::uint64_t epoch,
                           std::int64_t changeCountAfterWrite);
 

@@ -1,10 +1,71 @@
 #include "textread/read_cursor_context.h"
 
-namespace tavu {
+#include <limits>
+#include <optional>
+#include <string>
+#include <variant>
 
-// Placeholder until text reading lands.
-Response handleReadCursorContextRequest(platform::Platform&, std::string_view id, std::int64_t protocolVersion) {
-  return baseResponse(protocolVersion, id, false).set("code", "no_focus").set("text", "");
+#include "probes/accessibility_probes.h"
+#include "textread/text_read_common.h"
+#include "unicode/utf16_window.h"
+
+namespace tavu {
+namespace {
+
+constexpr std::string_view kCursorContextSwitch = "TAVU_TEST_CURSOR_CONTEXT";
+/// UTF-16 units taken on each side of the cursor.
+constexpr std::int64_t kWindowRadius = 800;
+/// The test context is cut to this many user-perceived characters.
+constexpr std::size_t kTestContextLimit = 1600;
+
+Response context(std::int64_t protocolVersion, std::string_view id, std::string text) {
+  Response response = baseResponse(protocolVersion, id, true);
+  response.set("text", std::move(text));
+  return response;
+}
+
+Response failure(std::int64_t protocolVersion, std::string_view id, std::string_view code) {
+  return textread::textReadFailure(protocolVersion, id, code);
+}
+
+// The location of the selected-text range, when the element reports a range
+// that starts at 0 or later; the length of the selection plays no part.
+std::optional<std::int64_t> selectionStart(platform::Platform& platform, const platform::AXElement& element) {
+  platform::AXCopyResult copied = platform.copyAttributeValue(element, "AXSelectedTextRange");
+  if (copied.error != platform::AXError::kSuccess) return std::nullopt;
+  const auto* range = std::get_if<platform::AXRange>(&copied.value);
+  if (range == nullptr || range->location < 0) return std::nullopt;
+  return range->location;
+}
+
+// From the focused element on: its value and the window around its cursor.
+Response readFocusedContext(platform::Platform& platform, std::string_view id, std::int64_t protocolVersion) {
+  platform::AXElementRef focused = textread::copyFocusedElement(platform);
+  if (!focused) return failure(protocolVersion, id, "no_focus");
+  if (isElementSecureField(platform, *focused)) return failure(protocolVersion, id, "secure_input");
+  std::optional<std::string> value = textread::copyStringAttribute(platform, *focused, "AXValue");
+  if (!value || value->empty()) return failure(protocolVersion, id, "empty_value");
+  // Without a usable range the cursor is the end of the text; the window
+  // clamps any cursor to the text's length. Its ends never split a surrogate
+  // pair: half a pair cannot be written as UTF-8, so that character is left out.
+  const std::int64_t cursor =
+      selectionStart(platform, *focused).value_or(std::numeric_limits<std::int64_t>::max());
+  return context(protocolVersion, id, unicode::utf16CursorWindow(*value, cursor, kWindowRadius));
+}
+
+}  // namespace
+
+Response handleReadCursorContextRequest(platform::Platform& platform, std::string_view id,
+                                        std::int64_t protocolVersion) {
+  if (textread::secureInputIsOn(platform)) return failure(protocolVersion, id, "secure_input");
+  if (textread::testSwitchIsOn(platform, textread::kSimulateAxOffSwitch)) {
+    return failure(protocolVersion, id, "accessibility_missing");
+  }
+  if (auto testContext = platform.environmentValue(kCursorContextSwitch)) {
+    return context(protocolVersion, id, textread::limitToGraphemes(*testContext, kTestContextLimit));
+  }
+  if (!platform.isProcessTrusted()) return failure(protocolVersion, id, "accessibility_missing");
+  return readFocusedContext(platform, id, protocolVersion);
 }
 
 }  // namespace tavu
