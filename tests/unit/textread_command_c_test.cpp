@@ -64,6 +64,8 @@ TEST(CommandCFallback, CallOrder) {
       "createEventSource",
       "createKeyboardEvent 8 down",
       "createKeyboardEvent 8 up",
+      "setFlags 8 down 1048576",
+      "setFlags 8 up 1048576",
       "postEvent 8 down",
       "sleep 12000",
       "postEvent 8 up",
