@@ -183,11 +183,11 @@ class FocusedWindowTest : public X11PlatformTest {
   XKeyEvent pasteShortcut() {
     postKey(9, true, kFlagCommand);
     postKey(9, false, kFlagCommand);
-    XKeyEvent event{};
+    XEvent event{};
     for (int presses = 0; presses < 2; ++presses) {
-      EXPECT_TRUE(nextKeyPress(connection_.display, &event));
+      EXPECT_TRUE(nextEvent(connection_.display, KeyPress, &event));
     }
-    return event;
+    return event.xkey;
   }
 
   TestConnection connection_{xvfb_->display()};

@@ -115,15 +115,15 @@ Window makeAppWindow(Display* display, long pid, const std::string& instance, co
   return window;
 }
 
-bool nextKeyPress(Display* display, XKeyEvent* out) {
+bool nextEvent(Display* display, int type, XEvent* out) {
   auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
   while (std::chrono::steady_clock::now() < deadline) {
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
       if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-      if (event.type == KeyPress) {
-        *out = event.xkey;
+      if (event.type == type) {
+        *out = event;
         return true;
       }
     }

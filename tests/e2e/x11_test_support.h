@@ -83,7 +83,8 @@ struct TestConnection {
 Window makeAppWindow(Display* display, long pid, const std::string& instance, const std::string& className,
                      const std::string& applicationId = "");
 
-/// The next KeyPress on `window` (waits a generous bound); false if none.
-bool nextKeyPress(Display* display, XKeyEvent* event);
+/// The next event of `type` on the connection (waits a generous bound);
+/// false if none came.
+bool nextEvent(Display* display, int type, XEvent* event);
 
 }  // namespace tavu::testing
