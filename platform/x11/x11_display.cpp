@@ -61,8 +61,6 @@ DisplayPtr openDisplay(const std::string& name, std::function<void()> onLost) {
   return DisplayPtr(display, DisplayCloser(std::move(state)));
 }
 
-bool connectionLost(const DisplayPtr& display) {
-  return display && display.get_deleter().lost();
-}
+bool connectionLost(const DisplayPtr& display) { return display && display.get_deleter().lost(); }
 
 }  // namespace tavu::platform::x11

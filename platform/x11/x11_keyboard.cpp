@@ -43,8 +43,8 @@ ModifierBits resolveModifierBits(Display* display) {
   int maxKeycode = 0;
   XDisplayKeycodes(display, &minKeycode, &maxKeycode);
   int perKeycode = 0;
-  XPtr<KeySym> keysyms(
-      XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode), maxKeycode - minKeycode + 1, &perKeycode));
+  XPtr<KeySym> keysyms(XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode),
+                                           maxKeycode - minKeycode + 1, &perKeycode));
   if (!map || !keysyms) return bits;
   for (int modifier = Mod1MapIndex; modifier <= Mod5MapIndex; ++modifier) {
     for (int slot = 0; slot < map->max_keypermod; ++slot) {

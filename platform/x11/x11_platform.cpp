@@ -71,12 +71,16 @@ class X11Platform : public Platform {
   std::int32_t processIdentifier() override { return static_cast<std::int32_t>(::getpid()); }
 
   std::uint64_t monotonicNanoseconds() override { return common::DispatchQueues::monotonicNanoseconds(); }
-  void sleepMicroseconds(std::uint64_t microseconds) override { ::usleep(static_cast<useconds_t>(microseconds)); }
+  void sleepMicroseconds(std::uint64_t microseconds) override {
+    ::usleep(static_cast<useconds_t>(microseconds));
+  }
 
   void runMainLoop() override { queues_.runMainLoop(); }
   void stopMainLoop() override { queues_.stopMainLoop(); }
   void dispatchSyncMain(std::function<void()> work) override { queues_.dispatchSyncMain(std::move(work)); }
-  void dispatchBackground(std::function<void()> work) override { queues_.dispatchBackground(std::move(work)); }
+  void dispatchBackground(std::function<void()> work) override {
+    queues_.dispatchBackground(std::move(work));
+  }
   void dispatchAfter(std::uint64_t deadline, std::function<void()> work) override {
     queues_.dispatchAfter(deadline, std::move(work));
   }
@@ -187,7 +191,8 @@ std::unique_ptr<EventSource> X11Platform::createEventSource() {
   return std::make_unique<EventSource>();
 }
 
-std::unique_ptr<KeyEvent> X11Platform::createKeyboardEvent(EventSource&, std::uint16_t virtualKey, bool keyDown) {
+std::unique_ptr<KeyEvent> X11Platform::createKeyboardEvent(EventSource&, std::uint16_t virtualKey,
+                                                           bool keyDown) {
   if (!caps_.xtest || !KeyInjector::canPost(virtualKey)) return nullptr;
   return std::make_unique<X11KeyEvent>(virtualKey, keyDown);
 }
@@ -198,7 +203,8 @@ void X11Platform::postEvent(KeyEvent& event) {
   injector_.post(keyEvent->macKeyCode, keyEvent->keyDown, keyEvent->flags);
 }
 
-std::unique_ptr<EventTap> X11Platform::createEventTap(std::uint64_t mask, TapCallback callback, void* userInfo) {
+std::unique_ptr<EventTap> X11Platform::createEventTap(std::uint64_t mask, TapCallback callback,
+                                                      void* userInfo) {
   if (callback == nullptr || !caps_.record) return nullptr;
   X11EventTap::Delivery delivery{mask, callback, userInfo, &queues_};
   return X11EventTap::start(displayName_, delivery, [this] { displayLost(); });
@@ -212,7 +218,8 @@ void X11Platform::enableEventTap(EventTap& tap, bool enable) {
 
 std::unique_ptr<Platform> makeX11Platform() { return makeX11Platform("", nullptr); }
 
-std::unique_ptr<Platform> makeX11Platform(const std::string& displayName, std::function<void()> onDisplayLost) {
+std::unique_ptr<Platform> makeX11Platform(const std::string& displayName,
+                                          std::function<void()> onDisplayLost) {
   // The connection reports its loss to the platform, which exists only once
   // the connection does: the hook goes through a slot the platform fills.
   auto slot = std::make_shared<std::function<void()>>();

@@ -73,8 +73,8 @@ bool hasProperty(Display* display, Window window, Atom property) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  int status =
-      XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &data);
+  int status = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type, &format,
+                                  &count, &after, &data);
   XPtr<unsigned char> owned(data);
   return status == Success && type != None;
 }

@@ -46,9 +46,11 @@ std::optional<std::string> applicationName(const std::string& wmClass) {
 }  // namespace
 
 Workspace::Workspace(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
-  const char* names[] = {"_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
-                         "_NET_CLIENT_LIST",    "_NET_WM_PID",              "WM_STATE",
-                         "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_TAVU_TIMESTAMP_PROBE"};
+  const char* names[] = {"_NET_SUPPORTED",       "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_ACTIVE_WINDOW",   "_NET_CLIENT_LIST",
+                         "_NET_WM_PID",          "WM_STATE",
+                         "_GTK_APPLICATION_ID",  "_KDE_NET_WM_DESKTOP_FILE",
+                         "_TAVU_TIMESTAMP_PROBE"};
   Atom atoms[std::size(names)] = {};
   XInternAtoms(display_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
   atoms_ = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8]};
@@ -194,7 +196,8 @@ std::optional<RunningApplication> Workspace::describe(Window window) {
     app.localizedName = applicationName(*wmClass);
   }
   app.bundleIdentifier = nonEmpty(readText(display_, window, atoms_.gtkApplicationId));
-  if (!app.bundleIdentifier) app.bundleIdentifier = nonEmpty(readText(display_, window, atoms_.kdeDesktopFile));
+  if (!app.bundleIdentifier)
+    app.bundleIdentifier = nonEmpty(readText(display_, window, atoms_.kdeDesktopFile));
   if (!app.localizedName && app.processIdentifier == 0) return std::nullopt;
   return app;
 }
@@ -205,10 +208,11 @@ Time Workspace::serverTime() {
   if (timestampWindow_ == 0) {
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
-    timestampWindow_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
-                                     CWEventMask, &attributes);
+    timestampWindow_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                                     CopyFromParent, CWEventMask, &attributes);
   }
-  XChangeProperty(display_, timestampWindow_, atoms_.timestampProbe, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+  XChangeProperty(display_, timestampWindow_, atoms_.timestampProbe, XA_INTEGER, 8, PropModeAppend, nullptr,
+                  0);
   // The event precedes the sync's reply, so it is queued once the sync returns.
   XSync(display_, False);
   XEvent event{};

@@ -59,9 +59,10 @@ TEST_F(X11InputTest, ModifierKeysAreFlagsChangedWithTheFlagsAfterTheChange) {
     std::int64_t vk;
     std::uint64_t flag;
   };
-  const Case cases[] = {{"Shift_L", 56, kFlagShift}, {"Control_L", 59, kFlagControl}, {"Alt_L", 58, kFlagOption},
-                        {"Super_L", 55, kFlagCommand}, {nullptr, 60, kFlagShift},     {nullptr, 62, kFlagControl},
-                        {nullptr, 61, kFlagOption},    {nullptr, 54, kFlagCommand}};
+  const Case cases[] = {{"Shift_L", 56, kFlagShift}, {"Control_L", 59, kFlagControl},
+                        {"Alt_L", 58, kFlagOption},  {"Super_L", 55, kFlagCommand},
+                        {nullptr, 60, kFlagShift},   {nullptr, 62, kFlagControl},
+                        {nullptr, 61, kFlagOption},  {nullptr, 54, kFlagCommand}};
   std::vector<TapRecord> expected;
   for (const Case& c : cases) {
     if (c.key != nullptr) {
@@ -80,10 +81,14 @@ TEST_F(X11InputTest, KeysCarryTheHeldModifiersAsFlags) {
   auto tap = makeTap(kAllTapEvents);
   ASSERT_NE(tap, nullptr);
   ASSERT_EQ(xdotool("keydown shift keydown ctrl key a keyup shift key a keyup ctrl"), 0);
-  std::vector<TapRecord> expected = {
-      flagsChanged(56, kFlagShift), flagsChanged(59, kFlagShift | kFlagControl),
-      down(0, kFlagShift | kFlagControl), up(0, kFlagShift | kFlagControl),
-      flagsChanged(56, kFlagControl), down(0, kFlagControl), up(0, kFlagControl), flagsChanged(59, 0)};
+  std::vector<TapRecord> expected = {flagsChanged(56, kFlagShift),
+                                     flagsChanged(59, kFlagShift | kFlagControl),
+                                     down(0, kFlagShift | kFlagControl),
+                                     up(0, kFlagShift | kFlagControl),
+                                     flagsChanged(56, kFlagControl),
+                                     down(0, kFlagControl),
+                                     up(0, kFlagControl),
+                                     flagsChanged(59, 0)};
   EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
 }
 
@@ -151,8 +156,8 @@ TEST_F(X11InputTest, CommandFlagIsPostedAsControl) {
   ASSERT_NE(tap, nullptr);
   postKey(9, true, kFlagCommand);
   postKey(9, false, kFlagCommand);
-  std::vector<TapRecord> expected = {flagsChanged(59, kFlagControl), down(9, kFlagControl), up(9, kFlagControl),
-                                     flagsChanged(59, 0)};
+  std::vector<TapRecord> expected = {flagsChanged(59, kFlagControl), down(9, kFlagControl),
+                                     up(9, kFlagControl), flagsChanged(59, 0)};
   EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
   EXPECT_EQ(platform_->currentModifierFlags(), 0u) << "Control must not stay down";
 }
@@ -216,7 +221,8 @@ TEST_F(X11InputTest, CurrentModifierFlagsFollowTheKeysHeldNow) {
     const char* key;
     std::uint64_t flags;
   };
-  const Case cases[] = {{"shift", kFlagShift}, {"ctrl", kFlagControl}, {"alt", kFlagOption}, {"super", kFlagCommand}};
+  const Case cases[] = {
+      {"shift", kFlagShift}, {"ctrl", kFlagControl}, {"alt", kFlagOption}, {"super", kFlagCommand}};
   for (const Case& c : cases) {
     ASSERT_EQ(xdotool(std::string("keydown ") + c.key), 0);
     EXPECT_EQ(platform_->currentModifierFlags(), c.flags) << c.key;
@@ -244,7 +250,8 @@ TEST_F(X11InputTest, LosingTheDisplayIsReportedAndTheTapStillStops) {
   auto tap = makeTap(kAllTapEvents);
   ASSERT_NE(tap, nullptr);
   xvfb_.reset();
-  for (int i = 0; i < 1000 && displayLost_ == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && displayLost_ == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(displayLost_, 1);
   tap.reset();
 }
@@ -263,7 +270,8 @@ TEST(X11DisplayLossTest, EndsTheProcessWithStatus3) {
         platform->runMainLoop();
         std::exit(0);
       },
-      ::testing::ExitedWithCode(platform::x11::kDisplayLostExitStatus), "X11: lost the connection to the display");
+      ::testing::ExitedWithCode(platform::x11::kDisplayLostExitStatus),
+      "X11: lost the connection to the display");
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ int runOnDisplay(const std::string& display, const std::string& command) {
 }
 
 void PrintTo(const TapRecord& record, std::ostream* out) {
-  *out << "{type " << static_cast<std::uint32_t>(record.type) << ", keycode " << record.keycode << ", flags 0x"
-       << std::hex << record.flags << std::dec << "}";
+  *out << "{type " << static_cast<std::uint32_t>(record.type) << ", keycode " << record.keycode
+       << ", flags 0x" << std::hex << record.flags << std::dec << "}";
 }
 
 void TapRecorder::callback(platform::EventType type, const platform::TapEvent& event, void* self) {
