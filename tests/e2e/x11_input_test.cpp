@@ -9,6 +9,7 @@
 #include "tests/e2e/x11_test_support.h"
 
 // After GoogleTest, whose names Xlib's macros would clobber.
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include "platform/x11/x11_platform.h"
@@ -149,6 +150,21 @@ TEST_F(X11InputTest, TapSeesKeysThisPlatformPosts) {
   postKey(8, true, 0);
   postKey(8, false, 0);
   EXPECT_EQ(recorder_.waitFor(2), (std::vector<TapRecord>{down(8), up(8)}));
+}
+
+// The server passes recorded events on only when some client has output
+// pending: a key that reaches no client, injected without a round trip, must
+// still arrive without anything else happening on the display.
+TEST_F(X11InputTest, TapSeesKeysThatReachNoClient) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  TestConnection peer(xvfb_->display());
+  XTestFakeKeyEvent(peer.display, 38, True, CurrentTime);
+  XFlush(peer.display);
+  EXPECT_EQ(recorder_.waitFor(1), (std::vector<TapRecord>{down(0)}));
+  XTestFakeKeyEvent(peer.display, 38, False, CurrentTime);
+  XFlush(peer.display);
+  EXPECT_EQ(recorder_.waitFor(2), (std::vector<TapRecord>{down(0), up(0)}));
 }
 
 TEST_F(X11InputTest, CommandFlagIsPostedAsControl) {
