@@ -1,0 +1,28 @@
+// The pasteboards of the X11 platform: where the platform gets its general
+// pasteboard, its private pasteboards and the clipboard hand-over at exit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tavu::platform::x11 {
+
+struct ClipboardPasteboards {
+  /// The general pasteboard (the CLIPBOARD selection).
+  std::unique_ptr<Pasteboard> general;
+  /// A new private pasteboard (a selection of a unique name).
+  std::function<std::unique_ptr<Pasteboard>()> makeUnique;
+  /// Keeps what the general pasteboard holds beyond the process (hands it to
+  /// a clipboard manager); called once before exit. May be empty.
+  std::function<void()> prepareToExit;
+};
+
+/// Makes the platform's pasteboards for a display. `onDisplayLost` is the
+/// platform's hook for a connection whose server went away.
+ClipboardPasteboards makeClipboardPasteboards(const std::string& displayName,
+                                              const std::function<void()>& onDisplayLost);
+
+}  // namespace tavu::platform::x11

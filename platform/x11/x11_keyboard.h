@@ -1,0 +1,53 @@
+// The keyboard: modifier flags of the state now, and key events posted
+// through XTest.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tavu::platform::x11 {
+
+/// The flags of the modifiers in effect now: Shift, Control, Alt as Option and
+/// Super as Command, found through the server's modifier mapping (whichever
+/// ModN holds Alt or Super). Caps Lock and Num Lock never count.
+std::uint64_t currentModifierFlags(Display* display);
+
+/// Posts key events through XTest. The Command flag of an event becomes
+/// Control, the shortcut modifier here; Control, Shift and Option flags become
+/// Control, Shift and Alt. A modifier the event needs is pressed before the key
+/// unless it is already in effect, and released after the key's release.
+class KeyInjector {
+ public:
+  explicit KeyInjector(Display* display) : display_(display) {}
+  /// Releases every key, and every modifier, this injector still holds down.
+  ~KeyInjector();
+  KeyInjector(const KeyInjector&) = delete;
+  KeyInjector& operator=(const KeyInjector&) = delete;
+
+  /// Whether a macOS virtual key code can be posted at all.
+  static bool canPost(std::uint16_t macKeyCode);
+
+  /// Posts one key press or release and waits until the server has it.
+  void post(std::uint16_t macKeyCode, bool keyDown, std::uint64_t flags);
+
+ private:
+  struct PressedKey {
+    KeyCode keycode = 0;
+    std::vector<KeyCode> addedModifiers;  // pressed for this key, in order
+  };
+
+  void press(std::uint16_t macKeyCode, std::uint64_t flags);
+  void release(std::uint16_t macKeyCode);
+  std::optional<KeyCode> keycodeFor(std::uint16_t macKeyCode);
+
+  Display* display_;
+  std::mutex mutex_;
+  std::map<std::uint16_t, PressedKey> pressed_;
+};
+
+}  // namespace tavu::platform::x11

@@ -1,0 +1,294 @@
+// The X11 backend's keyboard and tap against a real X server, with xdotool
+// as the outside peer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "tests/e2e/x11_test_support.h"
+
+// After GoogleTest, whose names Xlib's macros would clobber.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "platform/x11/x11_platform.h"
+
+namespace tavu::testing {
+namespace {
+
+using platform::EventType;
+using platform::kFlagCommand;
+using platform::kFlagControl;
+using platform::kFlagOption;
+using platform::kFlagShift;
+
+// Key down, key up, flags changed, and the three mouse-down types.
+constexpr std::uint64_t kAllTapEvents = 0x2001C0A;
+
+TapRecord down(std::int64_t vk, std::uint64_t flags = 0) { return {EventType::kKeyDown, vk, flags}; }
+TapRecord up(std::int64_t vk, std::uint64_t flags = 0) { return {EventType::kKeyUp, vk, flags}; }
+TapRecord flagsChanged(std::int64_t vk, std::uint64_t flags) { return {EventType::kFlagsChanged, vk, flags}; }
+TapRecord mouse(EventType type) { return {type, 0, 0}; }
+
+using X11InputTest = X11PlatformTest;
+
+TEST_F(X11InputTest, DisplayOffersInjectionAndListening) {
+  EXPECT_TRUE(platform_->isProcessTrusted());
+  EXPECT_TRUE(platform_->preflightListenEventAccess());
+}
+
+TEST_F(X11InputTest, TapReportsKeysAsMacKeyCodesOnTheMainLoopThread) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  ASSERT_EQ(xdotool("key a v Return F1 Left space 1 minus Escape BackSpace"), 0);
+  std::vector<TapRecord> expected;
+  for (std::int64_t vk : {0, 9, 36, 122, 123, 49, 18, 27, 53, 51}) {
+    expected.push_back(down(vk));
+    expected.push_back(up(vk));
+  }
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+  EXPECT_TRUE(recorder_.allOn(loop_.get_id()));
+}
+
+TEST_F(X11InputTest, ModifierKeysAreFlagsChangedWithTheFlagsAfterTheChange) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  struct Case {
+    const char* key;  // left keys by xdotool; right ones (which xdotool pairs
+                      // with their left twin) by this platform's own posting
+    std::int64_t vk;
+    std::uint64_t flag;
+  };
+  const Case cases[] = {{"Shift_L", 56, kFlagShift}, {"Control_L", 59, kFlagControl},
+                        {"Alt_L", 58, kFlagOption},  {"Super_L", 55, kFlagCommand},
+                        {nullptr, 60, kFlagShift},   {nullptr, 62, kFlagControl},
+                        {nullptr, 61, kFlagOption},  {nullptr, 54, kFlagCommand}};
+  std::vector<TapRecord> expected;
+  for (const Case& c : cases) {
+    if (c.key != nullptr) {
+      ASSERT_EQ(xdotool(std::string("keydown ") + c.key + " keyup " + c.key), 0);
+    } else {
+      postKey(static_cast<std::uint16_t>(c.vk), true, 0);
+      postKey(static_cast<std::uint16_t>(c.vk), false, 0);
+    }
+    expected.push_back(flagsChanged(c.vk, c.flag));
+    expected.push_back(flagsChanged(c.vk, 0));
+  }
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+}
+
+TEST_F(X11InputTest, KeysCarryTheHeldModifiersAsFlags) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  ASSERT_EQ(xdotool("keydown shift keydown ctrl key a keyup shift key a keyup ctrl"), 0);
+  std::vector<TapRecord> expected = {flagsChanged(56, kFlagShift),
+                                     flagsChanged(59, kFlagShift | kFlagControl),
+                                     down(0, kFlagShift | kFlagControl),
+                                     up(0, kFlagShift | kFlagControl),
+                                     flagsChanged(56, kFlagControl),
+                                     down(0, kFlagControl),
+                                     up(0, kFlagControl),
+                                     flagsChanged(59, 0)};
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+}
+
+TEST_F(X11InputTest, ButtonPressesAreMouseDownsAndScrollingIsIgnored) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  ASSERT_EQ(xdotool("click 1 click 3 click 2 click 4 click 5 key a"), 0);
+  std::vector<TapRecord> expected = {mouse(EventType::kLeftMouseDown), mouse(EventType::kRightMouseDown),
+                                     mouse(EventType::kOtherMouseDown), down(0), up(0)};
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+}
+
+TEST_F(X11InputTest, TapDeliversOnlyTheTypesInItsMask) {
+  auto tap = makeTap((1u << 10) | (1u << 1));  // key down, left mouse down
+  ASSERT_NE(tap, nullptr);
+  ASSERT_EQ(xdotool("key a click 1 click 3 keydown shift keyup shift key b"), 0);
+  std::vector<TapRecord> expected = {down(0), mouse(EventType::kLeftMouseDown), down(11)};
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+}
+
+TEST_F(X11InputTest, DisabledTapDeliversNothing) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  platform_->enableEventTap(*tap, false);
+  ASSERT_EQ(xdotool("key a"), 0);
+  // Let the disabled events drain through the main queue before re-enabling.
+  platform_->dispatchSyncMain([] {});
+  ASSERT_EQ(xdotool("key b"), 0);
+  platform_->dispatchSyncMain([] {});
+  platform_->enableEventTap(*tap, true);
+  ASSERT_EQ(xdotool("key c"), 0);
+  EXPECT_EQ(recorder_.waitFor(2), (std::vector<TapRecord>{down(8), up(8)}));
+}
+
+TEST_F(X11InputTest, ModifierHeldWhenTheTapStartsCountsAsHeld) {
+  ASSERT_EQ(xdotool("keydown shift"), 0);
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  ASSERT_EQ(xdotool("key a keyup shift"), 0);
+  std::vector<TapRecord> expected = {down(0, kFlagShift), up(0, kFlagShift), flagsChanged(56, 0)};
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+}
+
+TEST_F(X11InputTest, AutoRepeatedKeyDownsReachTheTap) {
+  ASSERT_EQ(runOnDisplay(xvfb_->display(), "xset r rate 100 50"), 0);
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  ASSERT_EQ(xdotool("keydown a sleep 1 keyup a"), 0);
+  std::vector<TapRecord> records = recorder_.waitForLast(up(0));
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back(), up(0));
+  EXPECT_GE(std::count(records.begin(), records.end(), down(0)), 3);
+}
+
+TEST_F(X11InputTest, TapSeesKeysThisPlatformPosts) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  postKey(8, true, 0);
+  postKey(8, false, 0);
+  EXPECT_EQ(recorder_.waitFor(2), (std::vector<TapRecord>{down(8), up(8)}));
+}
+
+// The server passes recorded events on only when some client has output
+// pending: a key that reaches no client, injected without a round trip, must
+// still arrive without anything else happening on the display.
+TEST_F(X11InputTest, TapSeesKeysThatReachNoClient) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  TestConnection peer(xvfb_->display());
+  XTestFakeKeyEvent(peer.display, 38, True, CurrentTime);
+  XFlush(peer.display);
+  EXPECT_EQ(recorder_.waitFor(1), (std::vector<TapRecord>{down(0)}));
+  XTestFakeKeyEvent(peer.display, 38, False, CurrentTime);
+  XFlush(peer.display);
+  EXPECT_EQ(recorder_.waitFor(2), (std::vector<TapRecord>{down(0), up(0)}));
+}
+
+TEST_F(X11InputTest, CommandFlagIsPostedAsControl) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  postKey(9, true, kFlagCommand);
+  postKey(9, false, kFlagCommand);
+  std::vector<TapRecord> expected = {flagsChanged(59, kFlagControl), down(9, kFlagControl),
+                                     up(9, kFlagControl), flagsChanged(59, 0)};
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+  EXPECT_EQ(platform_->currentModifierFlags(), 0u) << "Control must not stay down";
+}
+
+TEST_F(X11InputTest, ControlHeldByTheUserIsNeitherPressedNorReleased) {
+  ASSERT_EQ(xdotool("keydown ctrl"), 0);
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  postKey(9, true, kFlagCommand);
+  postKey(9, false, kFlagCommand);
+  ASSERT_EQ(xdotool("keyup ctrl"), 0);
+  std::vector<TapRecord> expected = {down(9, kFlagControl), up(9, kFlagControl), flagsChanged(59, 0)};
+  EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
+}
+
+// The focused window of the test's own connection, as an application sees it.
+class FocusedWindowTest : public X11PlatformTest {
+ protected:
+  void SetUp() override {
+    X11PlatformTest::SetUp();
+    ASSERT_NE(connection_.display, nullptr);
+    window_ = makeAppWindow(connection_.display, 0, "target", "Target");
+    XSetInputFocus(connection_.display, window_, RevertToParent, CurrentTime);
+    XSync(connection_.display, False);
+  }
+
+  // Posts Command-V and returns the key press of V as the window got it.
+  XKeyEvent pasteShortcut() {
+    postKey(9, true, kFlagCommand);
+    postKey(9, false, kFlagCommand);
+    XEvent event{};
+    for (int presses = 0; presses < 2; ++presses) {
+      EXPECT_TRUE(nextEvent(connection_.display, KeyPress, &event));
+    }
+    return event.xkey;
+  }
+
+  TestConnection connection_{xvfb_->display()};
+  Window window_ = 0;
+};
+
+TEST_F(FocusedWindowTest, CommandVArrivesAsControlV) {
+  XKeyEvent event = pasteShortcut();
+  EXPECT_EQ(XLookupKeysym(&event, 0), static_cast<KeySym>(XK_v));
+  EXPECT_NE(event.state & ControlMask, 0u);
+  EXPECT_EQ(event.state & (ShiftMask | Mod1Mask | Mod4Mask), 0u);
+}
+
+TEST_F(FocusedWindowTest, CommandVTypesVOnADvorakLayout) {
+  ASSERT_EQ(runOnDisplay(xvfb_->display(), "setxkbmap -layout us -variant dvorak"), 0);
+  TestConnection fresh(xvfb_->display());
+  KeyCode dvorakV = XKeysymToKeycode(fresh.display, XK_v);
+  ASSERT_NE(dvorakV, 55) << "the layout did not change";
+  XKeyEvent event = pasteShortcut();
+  EXPECT_EQ(event.keycode, dvorakV);
+  EXPECT_NE(event.state & ControlMask, 0u);
+}
+
+TEST_F(X11InputTest, CurrentModifierFlagsFollowTheKeysHeldNow) {
+  struct Case {
+    const char* key;
+    std::uint64_t flags;
+  };
+  const Case cases[] = {
+      {"shift", kFlagShift}, {"ctrl", kFlagControl}, {"alt", kFlagOption}, {"super", kFlagCommand}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(xdotool(std::string("keydown ") + c.key), 0);
+    EXPECT_EQ(platform_->currentModifierFlags(), c.flags) << c.key;
+    ASSERT_EQ(xdotool(std::string("keyup ") + c.key), 0);
+    EXPECT_EQ(platform_->currentModifierFlags(), 0u) << c.key;
+  }
+}
+
+TEST_F(X11InputTest, LockedCapsAndNumLockAreNotModifiers) {
+  ASSERT_EQ(xdotool("key Caps_Lock key Num_Lock"), 0);
+  EXPECT_EQ(platform_->currentModifierFlags(), 0u);
+  ASSERT_EQ(xdotool("keydown shift"), 0);
+  EXPECT_EQ(platform_->currentModifierFlags(), kFlagShift);
+  ASSERT_EQ(xdotool("keyup shift key Caps_Lock key Num_Lock"), 0);
+}
+
+TEST_F(X11InputTest, KeyCodesOutsideTheTableMakeNoEvent) {
+  auto source = platform_->createEventSource();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(platform_->createKeyboardEvent(*source, 0x3F, true), nullptr);  // Fn never reaches X
+  EXPECT_NE(platform_->createKeyboardEvent(*source, 9, true), nullptr);
+}
+
+TEST_F(X11InputTest, LosingTheDisplayIsReportedAndTheTapStillStops) {
+  auto tap = makeTap(kAllTapEvents);
+  ASSERT_NE(tap, nullptr);
+  xvfb_.reset();
+  for (int i = 0; i < 1000 && displayLost_ == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(displayLost_, 1);
+  tap.reset();
+}
+
+// Without a hook of the caller's, losing the display ends the process with
+// its own status once the main queue gets there.
+TEST(X11DisplayLossTest, EndsTheProcessWithStatus3) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto xvfb = std::make_unique<XvfbServer>();
+        auto platform = platform::x11::makeX11Platform(xvfb->display(), nullptr);
+        TapRecorder recorder;
+        auto tap = platform->createEventTap(kAllTapEvents, &TapRecorder::callback, &recorder);
+        xvfb.reset();
+        platform->runMainLoop();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(platform::x11::kDisplayLostExitStatus),
+      "X11: lost the connection to the display");
+}
+
+}  // namespace
+}  // namespace tavu::testing
