@@ -1,22 +1,31 @@
 // Accessibility on the X11 desktop: secure input, the system-wide element and
-// its attributes. The platform forwards its accessibility calls here, so the
-// AT-SPI backend plugs in by replacing this class's implementation.
+// its attributes, answered through AT-SPI2 where it was built and its bus can
+// be reached.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "platform/platform.h"
+
+namespace tavu::platform::atspi {
+class AtspiAccessibility;
+}
 
 namespace tavu::platform::x11 {
 
 class X11Accessibility {
  public:
   /// Uses, but does not own, the platform's connection.
-  explicit X11Accessibility(Display* display) : display_(display) {}
+  explicit X11Accessibility(Display* display);
+  ~X11Accessibility();
 
-  /// Whether a password prompt holds the keyboard. Not detectable yet: false.
+  /// Whether a password prompt holds the keyboard system-wide. X11 cannot tell
+  /// without stealing keystrokes, so false; a focused password field is still
+  /// recognised through its role.
   bool isSecureEventInputEnabled();
   AXElementRef createSystemWideElement();
   /// Without an accessibility bus there is no focused element: the
@@ -25,7 +34,13 @@ class X11Accessibility {
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
 
  private:
+  /// The AT-SPI connection, opened on first use so modes that never read
+  /// text (the key tap, the self-test) never pay for it.
+  atspi::AtspiAccessibility* bus();
+
   [[maybe_unused]] Display* display_;
+  std::once_flag opened_;
+  std::unique_ptr<atspi::AtspiAccessibility> bus_;
 };
 
 }  // namespace tavu::platform::x11

@@ -1,17 +1,27 @@
 #include "platform/x11/x11_clipboard.h"
 
 #include "platform/common/memory_pasteboard.h"
+#include "platform/x11/x11_selection_pasteboard.h"
 
 namespace tavu::platform::x11 {
 
-// TODO(clipboard): the selection-backed pasteboards replace this body:
-// `general` = the CLIPBOARD SelectionPasteboard, `makeUnique` = a private
-// selection, `prepareToExit` = its handOverToClipboardManager(). Until then
-// the pasteboards are process-local memory, as in the headless backend.
-ClipboardPasteboards makeClipboardPasteboards(const std::string&, const std::function<void()>&) {
+// The selection pasteboards talk to the server through xcb, whose connections
+// never end the process: a lost server makes every call answer at once with
+// nothing, so `onDisplayLost` is not needed here.
+ClipboardPasteboards makeClipboardPasteboards(const std::string& displayName, const std::function<void()>&) {
   ClipboardPasteboards pasteboards;
-  pasteboards.general = std::make_unique<common::MemoryPasteboard>();
-  pasteboards.makeUnique = [] { return std::make_unique<common::MemoryPasteboard>(); };
+  std::unique_ptr<SelectionPasteboard> clipboard = openClipboardPasteboard(displayName);
+  if (!clipboard) {
+    pasteboards.general = std::make_unique<common::MemoryPasteboard>();
+  } else {
+    SelectionPasteboard* general = clipboard.get();
+    pasteboards.general = std::move(clipboard);
+    pasteboards.prepareToExit = [general] { general->handOverToClipboardManager(); };
+  }
+  pasteboards.makeUnique = [displayName]() -> std::unique_ptr<Pasteboard> {
+    if (auto selection = openPrivatePasteboard(displayName)) return selection;
+    return std::make_unique<common::MemoryPasteboard>();
+  };
   return pasteboards;
 }
 
