@@ -1,5 +1,7 @@
 #include "paste/synthetic_paste.h"
 
+#include "paste/synthetic_shortcut.h"
+
 namespace tavu {
 namespace {
 
@@ -9,7 +11,6 @@ constexpr std::uint64_t kHeldModifierMask =
 constexpr std::uint64_t kModifierPollUs = 15'000;
 constexpr std::uint64_t kModifierWaitLimitNs = 1'500'000'000;
 constexpr std::uint16_t kVirtualKeyV = 9;
-constexpr std::uint64_t kKeyUpDelayUs = 12'000;
 
 bool simulateKeyEventFailure(platform::Platform& platform) {
   auto value = platform.environmentValue("TAVU_TEST_SIMULATE_CGEVENT_FAIL");
@@ -36,20 +37,7 @@ bool waitForModifierRelease(platform::Platform& platform) {
 
 bool postCommandV(platform::Platform& platform) {
   if (simulateKeyEventFailure(platform)) return false;
-  auto source = platform.createEventSource();
-  if (!source) return false;
-  auto keyDown = platform.createKeyboardEvent(*source, kVirtualKeyV, true);
-  if (!keyDown) return false;
-  auto keyUp = platform.createKeyboardEvent(*source, kVirtualKeyV, false);
-  if (!keyUp) return false;
-  // Exactly Command: a Shift or Option the user still holds must not turn the
-  // paste into another shortcut.
-  keyDown->setFlags(platform::kFlagCommand);
-  keyUp->setFlags(platform::kFlagCommand);
-  platform.postEvent(*keyDown);
-  platform.sleepMicroseconds(kKeyUpDelayUs);
-  platform.postEvent(*keyUp);
-  return true;
+  return postCommandShortcut(platform, kVirtualKeyV);
 }
 
 }  // namespace tavu
