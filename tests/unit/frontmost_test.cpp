@@ -32,6 +32,10 @@ TEST(Frontmost, EightKeysForEveryCase) {
        false,
        "{\"v\":1,\"id\":\"f\",\"ok\":true,\"name\":\"Caf\u00e9 \u0D15\u0D4A \U0001F600\",\"bundleId\":\"org."
        "example.cafe\",\"pid\":77,\"secureInput\":false,\"axTrusted\":true}"},
+      {"name that is not UTF-8 still gets an answer", RunningApplication{"Caf\xe9", "id\xff", 9, true}, false,
+       true, false,
+       "{\"v\":1,\"id\":\"f\",\"ok\":true,\"name\":\"Caf\xEF\xBF\xBD\",\"bundleId\":\"id\xEF\xBF\xBD\",\"pid\":9,"
+       "\"secureInput\":false,\"axTrusted\":true}"},
       {"secure input while not trusted", std::nullopt, true, false, false,
        R"({"v":1,"id":"f","ok":true,"name":"","bundleId":"","pid":0,"secureInput":true,"axTrusted":false})"},
       {"AX-off switch does not reach axTrusted", std::nullopt, false, true, true,
