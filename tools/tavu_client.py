@@ -255,6 +255,7 @@ class KeyTapClient:
         if self.proc.poll() is None:
             try:
                 # Any line holding "shutdown" in quotes ends the stream.
+                self._trace("request", {"op": "shutdown"})
                 self.proc.stdin.write(b'{"op":"shutdown"}\n')
                 self.proc.stdin.flush()
             except (BrokenPipeError, OSError):
