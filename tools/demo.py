@@ -140,8 +140,10 @@ def check_users_clipboard(desktop, original, transcript):
     """The last word on the user's own desktop: their clipboard text is back."""
     if not desktop or original is None or ds.clipboard_text() == original:
         return
+    # Without a clipboard manager the clipboard empties when its owner (the
+    # helper, since it gave the clipboard back) exits.
     ds.set_clipboard_text(original)
-    transcript.note("(your clipboard text was put back by the demo)")
+    transcript.note("(no clipboard manager kept your clipboard when the helper exited: the demo put its text back)")
 
 
 def run(desktop, logdir):
@@ -150,7 +152,8 @@ def run(desktop, logdir):
         "a private virtual display %s with its own D-Bus session and AT-SPI buses" % os.environ.get("DISPLAY")
     print("TavuSystemHelper demo on %s.\nA parent application talks to the helper over its stdin/stdout, "
           "one JSON object per line\n(→ to the helper, ← from it)." % where)
-    window = ds.DemoWindow("Tavu demo: meeting notes", APP_NAME, os.path.join(logdir, "window.log"))
+    log = os.path.join(logdir, "window.log") if logdir else os.devnull
+    window = ds.DemoWindow("Tavu demo: meeting notes", APP_NAME, log)
     original = None
     try:
         window.command("settext view %s" % ds.compact(START_TEXT))
@@ -178,7 +181,7 @@ def run(desktop, logdir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--desktop", action="store_true", help="use the desktop in $DISPLAY")
-    parser.add_argument("--logdir", default=os.environ.get("TMPDIR", "/tmp"), help="where logs go")
+    parser.add_argument("--logdir", help="where the window's messages go (default: discarded)")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("DISPLAY is not set")

@@ -76,7 +76,8 @@ class DemoWindow:
         env.pop("NO_AT_BRIDGE", None)
         self.log = open(log_path, "w")
         self.proc = subprocess.Popen([SYSTEM_PYTHON, WINDOW_SCRIPT, title, app_name], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=self.log, env=env, text=True)
+                                     stdout=subprocess.PIPE, stderr=self.log, env=env, text=True,
+                                     start_new_session=True)  # closed by the demo, even after a Ctrl-C
         self.pid = self.proc.pid
         ready = self._read_line(timeout)
         if not ready.startswith("ready "):

@@ -56,8 +56,11 @@ def _start(executable, mode, env, stderr):
     child_env = dict(os.environ if env is None else env)
     child_env["TAVU_HELPER_SECRET"] = secret
     command = [executable] if isinstance(executable, (str, os.PathLike)) else list(executable)
+    # A session of its own: a Ctrl-C in the parent's terminal must not kill the
+    # helper before it has given the clipboard back. It still ends with the
+    # parent, because its input closes then.
     proc = subprocess.Popen(command + [mode], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=stderr, env=child_env)
+                            stderr=stderr, env=child_env, start_new_session=True)
     return proc, secret
 
 
