@@ -25,6 +25,11 @@ if [ -z "${display_number:-}" ]; then
 fi
 
 export GSETTINGS_BACKEND=memory
+# The accessibility bus puts its socket in the runtime directory: a private
+# one keeps it from taking over the socket of another session running at the
+# same time.
+mkdir -m 700 "$workdir/runtime"
+export XDG_RUNTIME_DIR="$workdir/runtime"
 unset AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
 # The bus daemons it starts stay off the X server (which goes first at the
 # end); the accessibility bus is found through the session bus.

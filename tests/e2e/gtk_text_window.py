@@ -6,6 +6,8 @@ Widgets (by name): "view" (GtkTextView), "entry" (GtkEntry), "password"
 
 The view starts with "Hello 😀 world\nsecond line", the entry with
 "entry 😀", the password with "s3cret"; the view has focus.
+Arguments: the window title, and optionally the application name that the
+desktop shows for it (its WM_CLASS class).
 Prints "ready <pid>" once the window is mapped and focused. Commands, one per
 line, each answered with one line ("ok", "text <json>" or "error <why>"):
   settext NAME <json string>   replace the text of view/entry/password
@@ -14,6 +16,8 @@ line, each answered with one line ("ok", "text <json>" or "error <why>"):
   focus NAME                   give NAME keyboard focus and present the window
   check 0|1 / slider VALUE     set the checkbox / slider
   text NAME                    report the text of view/entry/password
+  active                       "text true" when the window has keyboard focus
+  xid                          "text <X window id>" of the top-level window
   quit
 """
 import json
@@ -22,8 +26,9 @@ import sys
 
 import gi
 
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 
 class TextWindow:
@@ -87,6 +92,10 @@ class TextWindow:
             self.slider.set_value(float(words[1]))
         elif cmd == "text":
             return "text " + json.dumps(self.get_text(words[1]))
+        elif cmd == "active":
+            return "text " + json.dumps(self.window.is_active())
+        elif cmd == "xid":
+            return "text " + json.dumps(self.window.get_window().get_xid())
         elif cmd == "quit":
             Gtk.main_quit()
         else:
@@ -127,6 +136,11 @@ def on_mapped(window):
 
 def main():
     title = sys.argv[1] if len(sys.argv) > 1 else "tavu-text-window"
+    if len(sys.argv) > 2:
+        # Before the first window: the class is fixed when a window is realized.
+        GLib.set_prgname(sys.argv[2].lower().replace(" ", "-"))
+        GLib.set_application_name(sys.argv[2])
+        Gdk.set_program_class(sys.argv[2])
     window = TextWindow(title)
     window.window.show_all()
     window.window.connect("map-event", lambda *_: GLib.idle_add(on_mapped, window) and False)
