@@ -81,6 +81,10 @@ int main() {
            tavu::testing::stringField(r, "text").size() >= 40;
   };
   auto answeredOk = [](const JsonObject& r) { return tavu::testing::boolField(r, "ok") == true; };
+  // The helper connects to the accessibility bus on the first request that needs it.
+  auto firstStart = Clock::now();
+  auto first = helper.request("read-selected-text");
+  double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - firstStart).count();
   if (!tavu::testing::eventually([&] {
         auto response = helper.request("read-selected-text");
         return response && selectionRead(*response);
@@ -91,6 +95,8 @@ int main() {
 
   std::printf("helper requests against a GTK 3 text view, %d rounds each after %d to warm up\n", kRounds,
               kWarmUp);
+  std::printf("first read-selected-text after the helper started: %.1f ms (%s)\n", firstMs,
+              first && selectionRead(*first) ? "the selection" : "not the selection");
   report("ping (the pipe round trip alone)", measure(helper, "ping", answeredOk));
   report("read-selected-text (40 chars selected)", measure(helper, "read-selected-text", selectionRead));
   report("read-cursor-context (2.4 KB text)", measure(helper, "read-cursor-context", answeredOk));
