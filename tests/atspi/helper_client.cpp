@@ -55,4 +55,12 @@ std::optional<bool> boolField(const JsonObject& response, const std::string& key
   return *flag;
 }
 
+std::optional<std::int64_t> intField(const JsonObject& response, const std::string& key) {
+  auto found = response.find(key);
+  if (found == response.end()) return std::nullopt;
+  const auto* number = std::get_if<std::int64_t>(&found->second);
+  if (number == nullptr) return std::nullopt;
+  return *number;
+}
+
 }  // namespace tavu::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,5 +42,8 @@ std::string stringField(const JsonObject& response, const std::string& key);
 
 /// A boolean member of a response; nothing when absent or of another type.
 std::optional<bool> boolField(const JsonObject& response, const std::string& key);
+
+/// An integer member of a response; nothing when absent or of another type.
+std::optional<std::int64_t> intField(const JsonObject& response, const std::string& key);
 
 }  // namespace tavu::testing

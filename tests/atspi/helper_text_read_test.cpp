@@ -113,7 +113,7 @@ TEST_F(HelperTextReadTest, PasswordFieldRefusesPasteAndReading) {
   auto front = helper_.request("frontmost");
   ASSERT_TRUE(front) << helper_.lastLine();
   EXPECT_EQ(boolField(*front, "secureInput"), false) << helper_.lastLine();
-  EXPECT_EQ(front->at("pid"), JsonValue(std::int64_t{window_.pid()})) << helper_.lastLine();
+  EXPECT_EQ(intField(*front, "pid"), window_.pid()) << helper_.lastLine();
 
   ASSERT_TRUE(window_.focus("password"));
   front = helper_.request("frontmost");
