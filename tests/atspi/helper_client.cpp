@@ -40,6 +40,14 @@ std::optional<JsonObject> HelperClient::request(std::string_view op, std::string
   }
 }
 
+HelperClient::Ending HelperClient::finish() {
+  process_->closeStdin();
+  Ending ending;
+  ending.stderrText = process_->readAllStderr();
+  ending.status = process_->wait();
+  return ending;
+}
+
 std::string stringField(const JsonObject& response, const std::string& key) {
   auto found = response.find(key);
   if (found == response.end()) return "(absent)";

@@ -27,6 +27,15 @@ class HelperClient {
   std::optional<JsonObject> request(std::string_view op, std::string_view fields = "",
                                     std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+  /// Ends the session as a parent does, by closing the helper's stdin; the
+  /// helper's exit status (nothing when it did not end in time) and all it
+  /// wrote to stderr.
+  struct Ending {
+    std::optional<int> status;
+    std::string stderrText;
+  };
+  Ending finish();
+
   /// The last response line as read, for failure messages.
   const std::string& lastLine() const { return lastLine_; }
 

@@ -61,6 +61,10 @@ TEST(HelperCopyFallback, CopiesTheSelectionAndPutsTheClipboardBack) {
   auto context = helper.request("read-cursor-context");
   ASSERT_TRUE(context) << helper.lastLine();
   EXPECT_EQ(stringField(*context, "code"), "no_focus") << helper.lastLine();
+
+  auto ending = helper.finish();
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(ending.stderrText, "");
 }
 
 }  // namespace

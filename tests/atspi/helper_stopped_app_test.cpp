@@ -60,6 +60,10 @@ TEST(HelperStoppedApplication, AnswersInTimeKeepsServingAndRecovers) {
   auto after = readClipboard();
   ASSERT_TRUE(after);
   EXPECT_EQ(compareRestored(*before, *after), "");
+
+  auto ending = helper.finish();
+  EXPECT_EQ(ending.status, 0);
+  EXPECT_EQ(ending.stderrText, "");
 }
 
 }  // namespace

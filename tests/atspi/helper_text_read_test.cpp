@@ -31,6 +31,12 @@ class HelperTextReadTest : public ::testing::Test {
     })) << helper_.lastLine();
   }
 
+  void TearDown() override {
+    auto ending = helper_.finish();
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.stderrText, "");
+  }
+
   GtkWindowProcess window_;
   HelperClient helper_;
 };
