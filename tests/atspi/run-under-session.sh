@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs a program on a private desktop: its own Xvfb (on a free display, found
 # with -displayfd), its own D-Bus session bus (which starts the accessibility
-# bus on demand) and in-memory GSettings. Exits 77 (skipped) when Xvfb or
-# dbus-run-session is missing.
+# bus on demand), its own runtime directory and in-memory GSettings. Exits 77
+# (skipped) when Xvfb or dbus-run-session is missing.
 set -eu
 command -v Xvfb >/dev/null 2>&1 || exit 77
 command -v dbus-run-session >/dev/null 2>&1 || exit 77
@@ -25,9 +25,10 @@ if [ -z "${display_number:-}" ]; then
 fi
 
 export GSETTINGS_BACKEND=memory
-# The accessibility bus puts its socket in the runtime directory: a private
-# one keeps it from taking over the socket of another session running at the
-# same time.
+# The accessibility bus launcher puts its socket in the runtime directory
+# (else ~/.cache) under a name that, without a display, is the same for every
+# session: concurrent sessions of one user would take over or delete each
+# other's bus. A private directory keeps them apart.
 mkdir -m 700 "$workdir/runtime"
 export XDG_RUNTIME_DIR="$workdir/runtime"
 unset AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
