@@ -15,6 +15,8 @@ class GtkWindowProcess {
     std::string title = "tavu-text-window";
     /// false: NO_AT_BRIDGE=1, the application does not expose itself.
     bool accessible = true;
+    /// The X display to open (":N"); empty: the inherited DISPLAY.
+    std::string display;
   };
 
   /// Starts the window and waits until it is shown with the text view focused.
