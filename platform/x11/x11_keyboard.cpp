@@ -76,6 +76,12 @@ std::uint64_t currentModifierFlags(Display* display) {
   return flags;
 }
 
+bool foreignModifiersHeld(Display* display) {
+  ModifierBits bits = resolveModifierBits(display);
+  unsigned expressible = ShiftMask | ControlMask | LockMask | bits.alt | bits.numLock;
+  return (effectiveModifiers(display) & ~expressible & 0xFF) != 0;
+}
+
 KeyInjector::~KeyInjector() {
   std::lock_guard lock(mutex_);
   if (pressed_.empty()) return;

@@ -22,6 +22,11 @@
 namespace tavu::platform::x11 {
 namespace {
 
+// How long making key events waits for a held Super (or another modifier no
+// event flag expresses) to be let go: as long as a paste waits for Shift.
+constexpr std::uint64_t kForeignModifierWaitNs = 1'500'000'000;
+constexpr std::uint64_t kForeignModifierPollUs = 15'000;
+
 // What the server offers for injecting and observing input; fixed for the
 // server's lifetime.
 struct InputCapabilities {
@@ -188,6 +193,15 @@ void X11Platform::activateApplication(std::int32_t pid) {
 
 std::unique_ptr<EventSource> X11Platform::createEventSource() {
   if (!caps_.xtest || connectionLost(display_)) return nullptr;
+  // With Super held, Control-V reaches the application as Super-Control-V and
+  // pastes nothing, while the paste would count as made. So events are made
+  // once such a key is up; past the wait there is no source, and the caller
+  // reports that its keys could not be made.
+  const std::uint64_t limit = monotonicNanoseconds() + kForeignModifierWaitNs;
+  while (foreignModifiersHeld(display_.get())) {
+    if (monotonicNanoseconds() >= limit) return nullptr;
+    sleepMicroseconds(kForeignModifierPollUs);
+  }
   return std::make_unique<EventSource>();
 }
 

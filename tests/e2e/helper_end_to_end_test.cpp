@@ -204,12 +204,12 @@ class HelperEndToEndTest : public ::testing::Test {
     auto targets = xclipTargets(display());
     return std::find(targets.begin(), targets.end(), target) != targets.end();
   }
-  // xdotool pressing `key` for `seconds` in the background; returns once the
-  // server has the key down.
-  std::unique_ptr<BackgroundCommand> holdKey(const std::string& key, KeySym keysym, int seconds) {
+  // xdotool holding `key` down for `seconds` in the background; returns once
+  // the server has the key down.
+  std::unique_ptr<BackgroundCommand> holdKey(const std::string& key, KeySym keysym,
+                                             const std::string& seconds) {
     auto command = std::make_unique<BackgroundCommand>(
-        display(),
-        std::vector<std::string>{"xdotool", "keydown", key, "sleep", std::to_string(seconds), "keyup", key});
+        display(), std::vector<std::string>{"xdotool", "keydown", key, "sleep", seconds, "keyup", key});
     TestConnection connection(display());
     EXPECT_TRUE(within(kGenerousWait, [&] { return keyHeld(connection.display, keysym); })) << key;
     return command;
@@ -283,7 +283,7 @@ TEST_F(HelperEndToEndTest, TwoQuickPastesBringBackTheClipboardFromBeforeTheFirst
 TEST_F(HelperEndToEndTest, HeldShiftLeavesTheTextOnTheClipboard) {
   ASSERT_TRUE(copyText(kUserText));
   auto helper = startServer();
-  auto shift = holdKey("shift", XK_Shift_L, 2);
+  auto shift = holdKey("shift", XK_Shift_L, "2");
 
   JsonObject answer = paste(*helper, kDictated);
   EXPECT_EQ(answer["ok"], JsonValue(false));
@@ -297,13 +297,30 @@ TEST_F(HelperEndToEndTest, HeldShiftLeavesTheTextOnTheClipboard) {
   shutDown(*helper);
 }
 
-TEST_F(HelperEndToEndTest, HeldSuperAloneDoesNotStopThePaste) {
+// X puts a held Super into the synthetic Control-V, which then pastes
+// nothing: the paste waits for Super to be let go, and fails rather than
+// claim a paste that did not happen when it is held on.
+TEST_F(HelperEndToEndTest, HeldSuperIsWaitedForAndNeverMakesAFalseSuccess) {
+  auto window = openWindow("paste target");
   ASSERT_TRUE(copyText(kUserText));
   auto helper = startServer();
-  auto super = holdKey("super", XK_Super_L, 3);
-
-  EXPECT_EQ(paste(*helper, kDictated, R"(,"restoreDelayMs":100)")["ok"], JsonValue(true));
-  EXPECT_TRUE(within(kGenerousWait, [&] { return hasText(kUserText); }));
+  {
+    auto super = holdKey("super", XK_Super_L, "0.5");
+    EXPECT_EQ(paste(*helper, kDictated, R"(,"restoreDelayMs":100)")["ok"], JsonValue(true));
+    EXPECT_TRUE(within(kGenerousWait, [&] { return window->text("entry") == kDictated; }))
+        << window->text("entry");
+    EXPECT_TRUE(within(kGenerousWait, [&] { return hasText(kUserText); }));
+  }
+  {
+    ASSERT_TRUE(window->setText("entry", ""));
+    auto super = holdKey("super", XK_Super_L, "3");
+    JsonObject answer = paste(*helper, kDictated);
+    EXPECT_EQ(answer["ok"], JsonValue(false));
+    EXPECT_EQ(answer["code"], JsonValue(std::string("cgevent_failed")));
+    EXPECT_EQ(answer["copiedOnly"], JsonValue(false));
+    EXPECT_EQ(read("UTF8_STRING"), kUserText) << "the user's clipboard is back at once";
+  }
+  EXPECT_EQ(window->text("entry"), "");
   shutDown(*helper);
 }
 

@@ -255,6 +255,15 @@ TEST_F(X11InputTest, LockedCapsAndNumLockAreNotModifiers) {
   ASSERT_EQ(xdotool("keyup shift key Caps_Lock key Num_Lock"), 0);
 }
 
+// A held Super would reach the application inside the shortcut, as
+// Super-Control-V, which pastes nothing: no key events while it stays down.
+TEST_F(X11InputTest, NoEventSourceWhileSuperIsHeld) {
+  ASSERT_EQ(xdotool("keydown super"), 0);
+  EXPECT_EQ(platform_->createEventSource(), nullptr);
+  ASSERT_EQ(xdotool("keyup super"), 0);
+  EXPECT_NE(platform_->createEventSource(), nullptr);
+}
+
 TEST_F(X11InputTest, KeyCodesOutsideTheTableMakeNoEvent) {
   auto source = platform_->createEventSource();
   ASSERT_NE(source, nullptr);
