@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavu::testing {
 
@@ -15,12 +16,12 @@ class GtkWindowProcess {
     std::string title = "tavu-text-window";
     /// false: NO_AT_BRIDGE=1, the application does not expose itself.
     bool accessible = true;
-    /// The X display to open (":N"); empty: the inherited DISPLAY.
-    std::string display;
   };
 
   /// Starts the window and waits until it is shown with the text view focused.
-  explicit GtkWindowProcess(Options options);
+  explicit GtkWindowProcess(Options options) : GtkWindowProcess(std::move(options), "") {}
+  /// The same on the X display `display` (":N"); empty: the inherited DISPLAY.
+  GtkWindowProcess(Options options, const std::string& display);
   GtkWindowProcess() : GtkWindowProcess(Options{}) {}
   ~GtkWindowProcess();
   GtkWindowProcess(const GtkWindowProcess&) = delete;

@@ -7,11 +7,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -175,8 +177,7 @@ class HelperEndToEndTest : public ::testing::Test {
 
   // A GTK window with its entry emptied and focused.
   std::unique_ptr<GtkWindowProcess> openWindow(const std::string& title) {
-    auto window = std::make_unique<GtkWindowProcess>(
-        GtkWindowProcess::Options{.title = title, .accessible = false, .display = display()});
+    auto window = std::make_unique<GtkWindowProcess>(GtkWindowProcess::Options{title, false}, display());
     EXPECT_TRUE(window->ready()) << title << " did not start";
     EXPECT_TRUE(window->setText("entry", ""));
     EXPECT_TRUE(window->focus("entry"));
