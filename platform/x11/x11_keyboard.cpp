@@ -77,9 +77,10 @@ std::uint64_t currentModifierFlags(Display* display) {
 }
 
 bool foreignModifiersHeld(Display* display) {
+  unsigned mods = effectiveModifiers(display) & ~(ShiftMask | ControlMask | LockMask) & 0xFF;
+  if (mods == 0) return false;  // the common case, without reading the mapping
   ModifierBits bits = resolveModifierBits(display);
-  unsigned expressible = ShiftMask | ControlMask | LockMask | bits.alt | bits.numLock;
-  return (effectiveModifiers(display) & ~expressible & 0xFF) != 0;
+  return (mods & ~(bits.alt | bits.numLock)) != 0;
 }
 
 KeyInjector::~KeyInjector() {

@@ -37,6 +37,9 @@ class KeyInjector {
 
   /// Whether a macOS virtual key code can be posted at all.
   static bool canPost(std::uint16_t macKeyCode);
+  /// Whether a macOS virtual key code names a modifier key (Command, Shift,
+  /// Caps Lock, Option, Control, Fn).
+  static bool isModifierKey(std::uint16_t macKeyCode) { return macKeyCode >= 0x36 && macKeyCode <= 0x3F; }
 
   /// Posts one key press or release and waits until the server has it.
   void post(std::uint16_t macKeyCode, bool keyDown, std::uint64_t flags);

@@ -126,6 +126,7 @@ class X11Platform : public Platform {
 
  private:
   void displayLost();
+  bool waitForForeignModifierRelease();
 
   std::function<void()> onDisplayLost_;
   std::atomic<bool> lossHandled_{false};
@@ -193,22 +194,27 @@ void X11Platform::activateApplication(std::int32_t pid) {
 
 std::unique_ptr<EventSource> X11Platform::createEventSource() {
   if (!caps_.xtest || connectionLost(display_)) return nullptr;
-  // With Super held, Control-V reaches the application as Super-Control-V and
-  // pastes nothing, while the paste would count as made. So events are made
-  // once such a key is up; past the wait there is no source, and the caller
-  // reports that its keys could not be made.
-  const std::uint64_t limit = monotonicNanoseconds() + kForeignModifierWaitNs;
-  while (foreignModifiersHeld(display_.get())) {
-    if (monotonicNanoseconds() >= limit) return nullptr;
-    sleepMicroseconds(kForeignModifierPollUs);
-  }
   return std::make_unique<EventSource>();
 }
 
 std::unique_ptr<KeyEvent> X11Platform::createKeyboardEvent(EventSource&, std::uint16_t virtualKey,
                                                            bool keyDown) {
   if (!caps_.xtest || !KeyInjector::canPost(virtualKey)) return nullptr;
+  if (!KeyInjector::isModifierKey(virtualKey) && !waitForForeignModifierRelease()) return nullptr;
   return std::make_unique<X11KeyEvent>(virtualKey, keyDown);
+}
+
+// With Super held, Control-V reaches the application as Super-Control-V and
+// pastes nothing, while the paste would count as made. So a key event is made
+// once such a key is up; past the wait there is none, and the caller reports
+// that its keys could not be made.
+bool X11Platform::waitForForeignModifierRelease() {
+  const std::uint64_t limit = monotonicNanoseconds() + kForeignModifierWaitNs;
+  while (foreignModifiersHeld(display_.get())) {
+    if (monotonicNanoseconds() >= limit) return false;
+    sleepMicroseconds(kForeignModifierPollUs);
+  }
+  return true;
 }
 
 void X11Platform::postEvent(KeyEvent& event) {

@@ -256,12 +256,16 @@ TEST_F(X11InputTest, LockedCapsAndNumLockAreNotModifiers) {
 }
 
 // A held Super would reach the application inside the shortcut, as
-// Super-Control-V, which pastes nothing: no key events while it stays down.
-TEST_F(X11InputTest, NoEventSourceWhileSuperIsHeld) {
+// Super-Control-V, which pastes nothing: no key event is made while it stays
+// down, but modifier keys can still be posted.
+TEST_F(X11InputTest, NoKeyEventWhileSuperIsHeld) {
+  auto source = platform_->createEventSource();
+  ASSERT_NE(source, nullptr);
   ASSERT_EQ(xdotool("keydown super"), 0);
-  EXPECT_EQ(platform_->createEventSource(), nullptr);
+  EXPECT_EQ(platform_->createKeyboardEvent(*source, 9, true), nullptr);
+  EXPECT_NE(platform_->createKeyboardEvent(*source, 0x36, true), nullptr);
   ASSERT_EQ(xdotool("keyup super"), 0);
-  EXPECT_NE(platform_->createEventSource(), nullptr);
+  EXPECT_NE(platform_->createKeyboardEvent(*source, 9, true), nullptr);
 }
 
 TEST_F(X11InputTest, KeyCodesOutsideTheTableMakeNoEvent) {
