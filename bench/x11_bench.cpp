@@ -58,9 +58,10 @@ double percentile(std::vector<double> values, double p) {
 }
 
 // One figure per line: what was measured, against what, and the target.
-void printFigure(const char* figure, const std::string& measured, const std::string& target, bool met) {
-  std::printf("%-40s %-44s target %-16s %s\n", figure, measured.c_str(), target.c_str(),
-              met ? "met" : "MISSED");
+void printFigure(const char* figure, const std::string& measured, const std::string& target,
+                 std::optional<bool> met) {
+  const char* verdict = !met ? "" : *met ? "met" : "MISSED";
+  std::printf("%-40s %-44s target %-16s %s\n", figure, measured.c_str(), target.c_str(), verdict);
 }
 
 std::string figureText(const char* pattern, double a, double b = 0, double c = 0) {
@@ -150,7 +151,7 @@ int run(const std::string& display, std::vector<std::string> args, const std::st
 // A mapped window of ours holding the keyboard focus: the paste target.
 Window focusedWindow(Display* display) {
   Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSelectInput(display, window, StructureNotifyMask | KeyPressMask);
+  XSelectInput(display, window, StructureNotifyMask);  // the keys it gets are not read
   XMapWindow(display, window);
   XEvent event;
   do XWindowEvent(display, window, StructureNotifyMask, &event);
@@ -270,9 +271,9 @@ void benchKeyTap(const std::string& display, Display* x) {
             "\n");
   tap.wait();
   double p50 = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
-  printFigure("key tap, XTest event to line (p50)", figureText("%.3f ms: ratio %.2f", p50, p50 / 1.0), "< 1 ms",
-              p50 < 1.0);
-  printFigure("key tap, XTest event to line (p99)", figureText("%.3f ms", p99), "none", true);
+  printFigure("key tap, XTest event to line (p50)", figureText("%.3f ms: ratio %.2f", p50, p50 / 1.0),
+              "< 1 ms", p50 < 1.0);
+  printFigure("key tap, XTest event to line (p99)", figureText("%.3f ms", p99), "none", std::nullopt);
 }
 
 }  // namespace
