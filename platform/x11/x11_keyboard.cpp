@@ -76,6 +76,13 @@ std::uint64_t currentModifierFlags(Display* display) {
   return flags;
 }
 
+bool foreignModifiersHeld(Display* display) {
+  unsigned mods = effectiveModifiers(display) & ~(ShiftMask | ControlMask | LockMask) & 0xFF;
+  if (mods == 0) return false;  // the common case, without reading the mapping
+  ModifierBits bits = resolveModifierBits(display);
+  return (mods & ~(bits.alt | bits.numLock)) != 0;
+}
+
 KeyInjector::~KeyInjector() {
   std::lock_guard lock(mutex_);
   if (pressed_.empty()) return;

@@ -17,6 +17,12 @@ namespace tavu::platform::x11 {
 /// ModN holds Alt or Super). Caps Lock and Num Lock never count.
 std::uint64_t currentModifierFlags(Display* display);
 
+/// Whether a modifier is in effect that an injected key event would carry and
+/// no flag can express: Super, Hyper, AltGr (anything but Shift, Control, Alt,
+/// Caps Lock and Num Lock). X puts every modifier in effect into the state of
+/// an XTest event, and no client can release a key that another device holds.
+bool foreignModifiersHeld(Display* display);
+
 /// Posts key events through XTest. The Command flag of an event becomes
 /// Control, the shortcut modifier here; Control, Shift and Option flags become
 /// Control, Shift and Alt. A modifier the event needs is pressed before the key
@@ -31,6 +37,9 @@ class KeyInjector {
 
   /// Whether a macOS virtual key code can be posted at all.
   static bool canPost(std::uint16_t macKeyCode);
+  /// Whether a macOS virtual key code names a modifier key (Command, Shift,
+  /// Caps Lock, Option, Control, Fn).
+  static bool isModifierKey(std::uint16_t macKeyCode) { return macKeyCode >= 0x36 && macKeyCode <= 0x3F; }
 
   /// Posts one key press or release and waits until the server has it.
   void post(std::uint16_t macKeyCode, bool keyDown, std::uint64_t flags);

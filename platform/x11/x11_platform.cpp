@@ -22,6 +22,11 @@
 namespace tavu::platform::x11 {
 namespace {
 
+// How long making key events waits for a held Super (or another modifier no
+// event flag expresses) to be let go: as long as a paste waits for Shift.
+constexpr std::uint64_t kForeignModifierWaitNs = 1'500'000'000;
+constexpr std::uint64_t kForeignModifierPollUs = 15'000;
+
 // What the server offers for injecting and observing input; fixed for the
 // server's lifetime.
 struct InputCapabilities {
@@ -121,6 +126,7 @@ class X11Platform : public Platform {
 
  private:
   void displayLost();
+  bool waitForForeignModifierRelease();
 
   std::function<void()> onDisplayLost_;
   std::atomic<bool> lossHandled_{false};
@@ -194,7 +200,21 @@ std::unique_ptr<EventSource> X11Platform::createEventSource() {
 std::unique_ptr<KeyEvent> X11Platform::createKeyboardEvent(EventSource&, std::uint16_t virtualKey,
                                                            bool keyDown) {
   if (!caps_.xtest || !KeyInjector::canPost(virtualKey)) return nullptr;
+  if (!KeyInjector::isModifierKey(virtualKey) && !waitForForeignModifierRelease()) return nullptr;
   return std::make_unique<X11KeyEvent>(virtualKey, keyDown);
+}
+
+// With Super held, Control-V reaches the application as Super-Control-V and
+// pastes nothing, while the paste would count as made. So a key event is made
+// once such a key is up; past the wait there is none, and the caller reports
+// that its keys could not be made.
+bool X11Platform::waitForForeignModifierRelease() {
+  const std::uint64_t limit = monotonicNanoseconds() + kForeignModifierWaitNs;
+  while (foreignModifiersHeld(display_.get())) {
+    if (monotonicNanoseconds() >= limit) return false;
+    sleepMicroseconds(kForeignModifierPollUs);
+  }
+  return true;
 }
 
 void X11Platform::postEvent(KeyEvent& event) {

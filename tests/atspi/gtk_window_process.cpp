@@ -47,20 +47,23 @@ std::string decodeJsonString(std::string_view json) {
   return std::string(value);
 }
 
-std::vector<std::string> childEnvironment(bool accessible) {
+std::vector<std::string> childEnvironment(bool accessible, const std::string& display) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view variable(*entry);
-    if (!variable.starts_with("NO_AT_BRIDGE=")) env.emplace_back(variable);
+    if (variable.starts_with("NO_AT_BRIDGE=")) continue;
+    if (!display.empty() && variable.starts_with("DISPLAY=")) continue;
+    env.emplace_back(variable);
   }
   env.emplace_back("GSETTINGS_BACKEND=memory");
   if (!accessible) env.emplace_back("NO_AT_BRIDGE=1");
+  if (!display.empty()) env.emplace_back("DISPLAY=" + display);
   return env;
 }
 
 }  // namespace
 
-GtkWindowProcess::GtkWindowProcess(Options options) {
+GtkWindowProcess::GtkWindowProcess(Options options, const std::string& display) {
   int input[2];
   int output[2];
   if (::pipe2(input, O_CLOEXEC) != 0) return;
@@ -74,7 +77,7 @@ GtkWindowProcess::GtkWindowProcess(Options options) {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = childEnvironment(options.accessible);
+  std::vector<std::string> env = childEnvironment(options.accessible, display);
   std::vector<char*> envp;
   for (auto& variable : env) envp.push_back(variable.data());
   envp.push_back(nullptr);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavu::testing {
 
@@ -18,7 +19,9 @@ class GtkWindowProcess {
   };
 
   /// Starts the window and waits until it is shown with the text view focused.
-  explicit GtkWindowProcess(Options options);
+  explicit GtkWindowProcess(Options options) : GtkWindowProcess(std::move(options), "") {}
+  /// The same on the X display `display` (":N"); empty: the inherited DISPLAY.
+  GtkWindowProcess(Options options, const std::string& display);
   GtkWindowProcess() : GtkWindowProcess(Options{}) {}
   ~GtkWindowProcess();
   GtkWindowProcess(const GtkWindowProcess&) = delete;

@@ -255,6 +255,19 @@ TEST_F(X11InputTest, LockedCapsAndNumLockAreNotModifiers) {
   ASSERT_EQ(xdotool("keyup shift key Caps_Lock key Num_Lock"), 0);
 }
 
+// A held Super would reach the application inside the shortcut, as
+// Super-Control-V, which pastes nothing: no key event is made while it stays
+// down, but modifier keys can still be posted.
+TEST_F(X11InputTest, NoKeyEventWhileSuperIsHeld) {
+  auto source = platform_->createEventSource();
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(xdotool("keydown super"), 0);
+  EXPECT_EQ(platform_->createKeyboardEvent(*source, 9, true), nullptr);
+  EXPECT_NE(platform_->createKeyboardEvent(*source, 0x36, true), nullptr);
+  ASSERT_EQ(xdotool("keyup super"), 0);
+  EXPECT_NE(platform_->createKeyboardEvent(*source, 9, true), nullptr);
+}
+
 TEST_F(X11InputTest, KeyCodesOutsideTheTableMakeNoEvent) {
   auto source = platform_->createEventSource();
   ASSERT_NE(source, nullptr);

@@ -49,12 +49,15 @@ HelperProcess::HelperProcess(std::vector<std::string> args, std::map<std::string
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+  if (!env.count("TAVU_PLATFORM")) env["TAVU_PLATFORM"] = "headless";
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
-    if (entry.rfind("TAVU_", 0) != 0) envStrings.push_back(entry);
+    // A variable given in `env` replaces the inherited one: the child's
+    // getenv would find the first of two entries.
+    std::string name = entry.substr(0, entry.find('='));
+    if (entry.rfind("TAVU_", 0) != 0 && !env.count(name)) envStrings.push_back(entry);
   }
-  if (!env.count("TAVU_PLATFORM")) env["TAVU_PLATFORM"] = "headless";
   for (auto& [k, v] : env) envStrings.push_back(k + "=" + v);
   args.insert(args.begin(), TAVU_HELPER_PATH);
   pid_ = ::fork();

@@ -18,7 +18,7 @@ std::string makeSecret();
 class HelperProcess {
  public:
   /// Starts the helper with these arguments. The environment is the test's
-  /// own, minus TAVU_* variables, plus `env` (TAVU_PLATFORM defaults to
+  /// own, minus TAVU_* variables, with `env` set over it (TAVU_PLATFORM defaults to
   /// headless so process tests never touch a real desktop).
   HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {});
   ~HelperProcess();
