@@ -171,6 +171,7 @@ void X11Platform::displayLost() {
     return;
   }
   queues_.dispatchAsyncMain([] {
+    X11EventTap::stopAllThreads();
     std::fputs("X11: lost the connection to the display\n", stderr);
     std::fflush(stdout);
     std::exit(kDisplayLostExitStatus);
