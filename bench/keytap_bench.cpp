@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "keytap/keytap_session.h"
 #include "keytap/tap_callback.h"
 #include "server/json_line_writer.h"
@@ -97,12 +98,12 @@ PerEvent bestOfFive(Rig& rig, const std::vector<Event>& events) {
   return best;
 }
 
-void printFigure(const char* what, PerEvent cost, std::size_t lines) {
-  std::printf(
-      "keytap callback, %s, %zu events, %zu lines: wall %.1f ns/event, cpu %.1f ns/event; target %.0f ns; "
-      "ratio wall %.3f, cpu %.3f\n",
-      what, kEvents, lines, cost.wallNs, cost.cpuNs, kTargetNs, cost.wallNs / kTargetNs,
-      cost.cpuNs / kTargetNs);
+// Wall time is what the user sees; this thread's CPU time is what a loaded
+// shared machine does not inflate.
+void printFigures(const std::string& what, PerEvent cost) {
+  auto target = tavu::bench::atMost(kTargetNs, "< 5000 ns/event");
+  tavu::bench::printFigure("keytap callback, " + what + ", wall", cost.wallNs, "ns/event", target);
+  tavu::bench::printFigure("keytap callback, " + what + ", cpu", cost.cpuNs, "ns/event", target);
 }
 
 void runFigures() {
@@ -114,7 +115,8 @@ void runFigures() {
     PerEvent cost = bestOfFive(rig, events);
     tavu::setEmitSinkForTesting(nullptr);
     lines /= 5;
-    printFigure("counting sink", cost, lines);
+    std::printf("keytap callback: %zu events gave %zu lines\n", kEvents, lines);
+    printFigures("counting sink", cost);
   }
   {
     // The real writer, one write(2) per line, with standard output on /dev/null.
@@ -127,7 +129,7 @@ void runFigures() {
     ::dup2(saved, STDOUT_FILENO);
     ::close(null);
     ::close(saved);
-    printFigure("write to /dev/null", cost, lines);
+    printFigures("write to /dev/null", cost);
   }
 }
 
