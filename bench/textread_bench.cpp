@@ -129,8 +129,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
   void printFigures() const {
     for (const Run& run : runs_) {
       std::string name = run.benchmark_name();
+      if (name.rfind("BM_", 0) == 0) name.erase(0, 3);
       if (auto manual = name.find("/manual_time"); manual != std::string::npos) name.erase(manual);
-      tavu::bench::printFigure(name + " (beyond platform calls)", run.GetAdjustedRealTime(), "ms",
+      tavu::bench::printFigure(name + ", beyond platform calls", run.GetAdjustedRealTime(), "ms",
                                tavu::bench::atMost(kTargetMs, "< 5 ms"));
     }
   }

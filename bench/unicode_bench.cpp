@@ -113,7 +113,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs_) {
       const std::string name = run.benchmark_name();
       for (const Target& t : kTargets) {
-        if (name.rfind(t.prefix, 0) == 0) printFigure(name, t, measured(run, t));
+        if (name.rfind(t.prefix, 0) == 0) printFigure(name.substr(3), t, measured(run, t));  // without "BM_"
       }
     }
   }
