@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "keytap/keytap_session.h"
 #include "keytap/tap_callback.h"
 #include "server/json_line_writer.h"
@@ -85,11 +87,11 @@ struct Rig {
   tavu::KeyTapState state{fake};
 };
 
-// Best of five passes, so a neighbour's burst on a shared machine does not
+// Best of several passes, so a neighbour's burst on a shared machine does not
 // decide the figure.
-PerEvent bestOfFive(Rig& rig, const std::vector<Event>& events) {
+PerEvent bestOf(int passes, Rig& rig, const std::vector<Event>& events) {
   PerEvent best{1e18, 1e18};
-  for (int pass = 0; pass < 5; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     PerEvent run = feed(rig.fake, events);
     best.wallNs = std::min(best.wallNs, run.wallNs);
     best.cpuNs = std::min(best.cpuNs, run.cpuNs);
@@ -97,24 +99,25 @@ PerEvent bestOfFive(Rig& rig, const std::vector<Event>& events) {
   return best;
 }
 
-void printFigure(const char* what, PerEvent cost, std::size_t lines) {
-  std::printf(
-      "keytap callback, %s, %zu events, %zu lines: wall %.1f ns/event, cpu %.1f ns/event; target %.0f ns; "
-      "ratio wall %.3f, cpu %.3f\n",
-      what, kEvents, lines, cost.wallNs, cost.cpuNs, kTargetNs, cost.wallNs / kTargetNs,
-      cost.cpuNs / kTargetNs);
+// Wall time is what the user sees; this thread's CPU time is what a loaded
+// shared machine does not inflate.
+void printFigures(const std::string& what, PerEvent cost) {
+  auto target = tavu::bench::atMost(kTargetNs, "< 5000 ns/event");
+  tavu::bench::printFigure("keytap callback, " + what + ", wall", cost.wallNs, "ns/event", target);
+  tavu::bench::printFigure("keytap callback, " + what + ", cpu", cost.cpuNs, "ns/event", target);
 }
 
-void runFigures() {
+void runFigures(int passes) {
   auto events = mixedEvents();
   std::size_t lines = 0;
   {
     Rig rig;
     tavu::setEmitSinkForTesting([&](std::string_view) { ++lines; });
-    PerEvent cost = bestOfFive(rig, events);
+    PerEvent cost = bestOf(passes, rig, events);
     tavu::setEmitSinkForTesting(nullptr);
-    lines /= 5;
-    printFigure("counting sink", cost, lines);
+    lines /= static_cast<std::size_t>(passes);
+    std::printf("keytap callback: %zu events gave %zu lines\n", kEvents, lines);
+    printFigures("counting sink", cost);
   }
   {
     // The real writer, one write(2) per line, with standard output on /dev/null.
@@ -123,11 +126,11 @@ void runFigures() {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
     Rig rig;
-    PerEvent cost = bestOfFive(rig, events);
+    PerEvent cost = bestOf(passes, rig, events);
     ::dup2(saved, STDOUT_FILENO);
     ::close(null);
     ::close(saved);
-    printFigure("write to /dev/null", cost, lines);
+    printFigures("write to /dev/null", cost);
   }
 }
 
@@ -148,7 +151,15 @@ BENCHMARK(BM_TapCallbackCountingSink)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  runFigures();
+  // --quick: best of two passes instead of five, for a first look.
+  int passes = 5;
+  if (argc > 1 && std::string_view(argv[1]) == "--quick") {
+    passes = 2;
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
+  runFigures(passes);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

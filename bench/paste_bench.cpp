@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "paste/paste_request.h"
 #include "paste/pasteboard_snapshot.h"
 #include "server/helper_state.h"
@@ -145,45 +146,42 @@ double peakMegabytes(std::size_t clipboardSize) {
   return grown;
 }
 
-void printRow(const std::string& name, const std::string& target, double measured, const char* unit,
-              double ratio) {
-  std::printf("%-44s %-22s %10.1f %-3s %7.2f\n", name.c_str(), target.c_str(), measured, unit, ratio);
-}
-
 }  // namespace
 
-int main() {
-  std::printf("%-44s %-22s %14s %7s\n", "figure", "target", "measured", "ratio");
+int main(int argc, char** argv) {
+  using tavu::bench::atMost;
+  using tavu::bench::printFigure;
+  // --quick: fewer rounds, for a first look.
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
   struct Size {
     const char* label;
     std::size_t bytes;
     int rounds;
   };
-  const Size sizes[] = {{"1 MB", kMegabyte, 200}, {"50 MB", 50 * kMegabyte, 9}};
+  const Size sizes[] = {{"1 MB", kMegabyte, quick ? 50 : 200}, {"50 MB", 50 * kMegabyte, quick ? 3 : 9}};
   // First, while this process is still small: a child's resident peak
   // starts from what it inherits.
   for (const Size& size : sizes) {
     double clipboardMb = static_cast<double>(size.bytes) / kMegabyte;
     double limit = 2 * clipboardMb + 8;
-    double peak = peakMegabytes(size.bytes);
     char target[32];
     std::snprintf(target, sizeof target, "< %.0f MB", limit);
-    printRow(std::string("peak memory of paste + restore, ") + size.label, target, peak, "MB", peak / limit);
+    printFigure(std::string("peak memory of paste + restore, ") + size.label + " clipboard",
+                peakMegabytes(size.bytes), "MB", atMost(limit, target));
   }
   for (const Size& size : sizes) {
     std::string label = size.label;
     CopyFigures figures = snapshotRestoreVsMemcpy(size.bytes, size.rounds);
     double overhead = pasteOverheadUs(size.bytes, size.rounds);
-    printRow("malloc + memcpy of the bytes, " + label, "(baseline)", figures.memcpyUs, "us", 1.0);
-    printRow("snapshot + restore, " + label, "<= 3x memcpy", figures.snapshotRestoreUs, "us",
-             figures.snapshotRestoreUs / figures.memcpyUs);
+    printFigure("snapshot + restore, " + label + " (vs malloc + memcpy)", figures.snapshotRestoreUs, "us",
+                atMost(3 * figures.memcpyUs, "<= 3x baseline"), figures.memcpyUs);
     if (size.bytes == kMegabyte) {
-      printRow("paste overhead, 1 KB text, " + label, "< 100 us", overhead, "us", overhead / 100.0);
+      printFigure("paste overhead, 1 KB text, " + label + " clipboard", overhead, "us",
+                  atMost(100, "< 100 us"));
     } else {
-      // No fixed target: the one copy of the clipboard dominates; the ratio
-      // is against that copy.
-      printRow("paste overhead, 1 KB text, " + label, "(vs memcpy)", overhead, "us",
-               overhead / figures.memcpyUs);
+      // No fixed target: the one copy of the clipboard dominates.
+      printFigure("paste overhead, 1 KB text, " + label + " clipboard (vs malloc + memcpy)", overhead, "us",
+                  {}, figures.memcpyUs);
     }
   }
   return 0;

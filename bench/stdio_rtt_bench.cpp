@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/figure_line.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -83,7 +85,8 @@ struct Child {
   }
 };
 
-const std::string kPing = R"({"v":1,"id":"1","op":"ping"})" "\n";
+const std::string kPing = R"({"v":1,"id":"1","op":"ping"})"
+                          "\n";
 
 std::vector<double> roundTrips(Child& child, int count) {
   std::vector<double> us;
@@ -104,10 +107,12 @@ double percentile(const std::vector<double>& sorted, double p) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const std::string helper = TAVU_HELPER_PATH;
   const std::string echo = std::string(TAVU_BENCH_DIR) + "/line_echo";
-  constexpr int kWarm = 2000, kCount = 20000;
+  // --quick: a quarter of the rounds, for a first look.
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const int kWarm = 2000, kCount = quick ? 5000 : 20000;
 
   Child server(helper, {"--stdio"});
   server.send(R"({"v":1,"id":"h","op":"hello","secret":")" + kSecret + "\"}\n");
@@ -120,7 +125,7 @@ int main() {
   auto echoUs = roundTrips(baseline, kCount);
 
   // Pipelined: a writer thread streams requests while we read the answers.
-  constexpr int kPipelined = 200000;
+  const int kPipelined = quick ? 50000 : 200000;
   std::string batch;
   for (int i = 0; i < kPipelined; ++i) batch += kPing;
   auto start = Clock::now();
@@ -152,13 +157,16 @@ int main() {
   double bestVersionMs = bestSpawnMs(helper, "--version");
   double bestTrueMs = bestSpawnMs("/bin/true", nullptr);
 
+  using tavu::bench::atLeast;
+  using tavu::bench::atMost;
+  using tavu::bench::printFigure;
   double p50 = percentile(helperUs, 0.5), p99 = percentile(helperUs, 0.99);
   double e50 = percentile(echoUs, 0.5), e99 = percentile(echoUs, 0.99);
-  std::printf("ping round trip p50      %8.1f us  baseline %6.1f us  ratio %.2f  (target <= 2x)\n", p50, e50, p50 / e50);
-  std::printf("ping round trip p99      %8.1f us  baseline %6.1f us  ratio %.2f  (target <= 3x)\n", p99, e99, p99 / e99);
-  std::printf("pipelined throughput     %8.0f req/s                     (target >= 50000)\n", kPipelined / seconds);
-  std::printf("--version wall (best)    %8.2f ms  /bin/true %5.2f ms  extra %.2f ms  (target < 3 ms)\n", bestVersionMs,
-              bestTrueMs, bestVersionMs - bestTrueMs);
-  std::printf("serving peak RSS         %8.1f MB                        (target < 8 MB)\n", rss / 1024.0);
+  printFigure("ping round trip p50 (vs line echo)", p50, "us", atMost(2 * e50, "<= 2x baseline"), e50);
+  printFigure("ping round trip p99 (vs line echo)", p99, "us", atMost(3 * e99, "<= 3x baseline"), e99);
+  printFigure("pipelined ping throughput", kPipelined / seconds, "req/s", atLeast(50000, ">= 50000 req/s"));
+  printFigure("--version wall, best of 20 (vs /bin/true)", bestVersionMs, "ms",
+              atMost(bestTrueMs + 3, "< baseline + 3 ms"), bestTrueMs);
+  printFigure("serving peak RSS", rss / 1024.0, "MB", atMost(8, "< 8 MB"));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "server/helper_state.h"
 #include "tests/fake/fake_platform.h"
 #include "textread/read_cursor_context.h"
@@ -115,7 +116,7 @@ BENCHMARK_CAPTURE(BM_ReadSelectedText, blank_prefix_1MB, std::string(kMegabyte, 
 
 constexpr double kTargetMs = 5.0;
 
-// Prints the usual table, then one line per benchmark: target, measured, ratio.
+// Prints the usual table, then one figure line per benchmark.
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -125,14 +126,13 @@ class TargetReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void printSummary() const {
-    std::printf("\n%-62s %10s %12s %8s\n", "benchmark (time beyond platform calls)", "target", "measured",
-                "ratio");
+  void printFigures() const {
     for (const Run& run : runs_) {
-      const double ms = run.GetAdjustedRealTime();
-      const double ratio = kTargetMs / ms;
-      std::printf("%-62s < %5.1f ms %9.3f ms %7.1fx %s\n", run.benchmark_name().c_str(), kTargetMs, ms, ratio,
-                  ratio >= 1.0 ? "ok" : "MISSED");
+      std::string name = run.benchmark_name();
+      if (name.rfind("BM_", 0) == 0) name.erase(0, 3);
+      if (auto manual = name.find("/manual_time"); manual != std::string::npos) name.erase(manual);
+      tavu::bench::printFigure(name + ", beyond platform calls", run.GetAdjustedRealTime(), "ms",
+                               tavu::bench::atMost(kTargetMs, "< 5 ms"));
     }
   }
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary();
+  reporter.printFigures();
   benchmark::Shutdown();
   return 0;
 }

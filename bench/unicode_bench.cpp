@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "unicode/graphemes.h"
 #include "unicode/normalize.h"
 #include "unicode/utf16_window.h"
@@ -98,7 +99,7 @@ const Target kTargets[] = {
     {"BM_ToNFC", "MB/s", 0.0, true},
 };
 
-// Prints the usual table, then one line per benchmark: target, measured, ratio.
+// Prints the usual table, then one figure line per benchmark.
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -108,12 +109,11 @@ class TargetReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void printSummary() const {
-    std::printf("\n%-58s %12s %12s %8s\n", "benchmark", "target", "measured", "ratio");
+  void printFigures() const {
     for (const Run& run : runs_) {
       const std::string name = run.benchmark_name();
       for (const Target& t : kTargets) {
-        if (name.rfind(t.prefix, 0) == 0) printLine(name, t, measured(run, t));
+        if (name.rfind(t.prefix, 0) == 0) printFigure(name.substr(3), t, measured(run, t));  // without "BM_"
       }
     }
   }
@@ -125,14 +125,14 @@ class TargetReporter : public benchmark::ConsoleReporter {
     return it == run.counters.end() ? 0.0 : it->second.value / 1e6;
   }
 
-  static void printLine(const std::string& name, const Target& t, double value) {
-    if (t.target <= 0.0) {
-      std::printf("%-58s %12s %9.1f %s %8s\n", name.c_str(), "-", value, t.measure, "-");
-      return;
+  static void printFigure(const std::string& name, const Target& t, double value) {
+    tavu::bench::Target target;
+    if (t.target > 0.0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%s %.0f %s", t.atLeast ? ">=" : "<", t.target, t.measure);
+      target = t.atLeast ? tavu::bench::atLeast(t.target, text) : tavu::bench::atMost(t.target, text);
     }
-    const double ratio = t.atLeast ? value / t.target : t.target / value;
-    std::printf("%-58s %s%6.1f %s %9.2f %s %7.1fx %s\n", name.c_str(), t.atLeast ? ">=" : "< ", t.target,
-                t.measure, value, t.measure, ratio, ratio >= 1.0 ? "ok" : "MISSED");
+    tavu::bench::printFigure(name, value, t.measure, target);
   }
 
   std::vector<Run> runs_;
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary();
+  reporter.printFigures();
   benchmark::Shutdown();
   return 0;
 }

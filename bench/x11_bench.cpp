@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "paste/pasteboard_snapshot.h"
 #include "platform/x11/x11_selection_pasteboard.h"
 #include "tests/process/helper_process.h"
@@ -57,18 +58,8 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
-// One figure per line: what was measured, against what, and the target.
-void printFigure(const char* figure, const std::string& measured, const std::string& target,
-                 std::optional<bool> met) {
-  const char* verdict = !met ? "" : *met ? "met" : "MISSED";
-  std::printf("%-40s %-44s target %-16s %s\n", figure, measured.c_str(), target.c_str(), verdict);
-}
-
-std::string figureText(const char* pattern, double a, double b = 0, double c = 0) {
-  char text[128];
-  std::snprintf(text, sizeof text, pattern, a, b, c);
-  return text;
-}
+using tavu::bench::atMost;
+using tavu::bench::printFigure;
 
 // Xvfb on a free display, killed on destruction.
 class Xvfb {
@@ -200,10 +191,8 @@ void benchPaste(const std::string& display) {
                "\n");
   helper.wait();
   double helperMs = percentile(ours, 0.5), scriptMs = percentile(theirs, 0.5);
-  double speedUp = scriptMs / helperMs;
-  printFigure("paste (p50), helper vs xclip + xdotool",
-              figureText("%.2f ms vs %.1f ms: %.1fx faster", helperMs, scriptMs, speedUp), ">= 10x faster",
-              speedUp >= 10);
+  printFigure("x11 paste p50, less the 12 ms key pause (vs xclip + xdotool)", helperMs, "ms",
+              atMost(scriptMs / 10, ">= 10x faster"), scriptMs);
 }
 
 // 2. Median milliseconds to read the whole 20 MB each way.
@@ -236,10 +225,8 @@ void benchSnapshot(const std::string& display) {
     if (out != image) std::fprintf(stderr, "xclip read differs\n");
   }
   double helperMs = percentile(ours, 0.5), xclipMs = percentile(theirs, 0.5);
-  double ratio = helperMs / xclipMs;
-  printFigure("20 MB snapshot (p50), helper vs xclip -o",
-              figureText("%.0f ms vs %.0f ms: ratio %.2f", helperMs, xclipMs, ratio), "ratio <= 1.5",
-              ratio <= 1.5);
+  printFigure("x11 20 MB snapshot p50 (vs xclip -o)", helperMs, "ms",
+              atMost(1.5 * xclipMs, "<= 1.5x baseline"), xclipMs);
 }
 
 // 3. Milliseconds from XTestFakeKeyEvent to the line, per event.
@@ -271,9 +258,8 @@ void benchKeyTap(const std::string& display, Display* x) {
             "\n");
   tap.wait();
   double p50 = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
-  printFigure("key tap, XTest event to line (p50)", figureText("%.3f ms: ratio %.2f", p50, p50 / 1.0),
-              "< 1 ms", p50 < 1.0);
-  printFigure("key tap, XTest event to line (p99)", figureText("%.3f ms", p99), "none", std::nullopt);
+  printFigure("x11 key tap, XTest event to line p50", p50, "ms", atMost(1.0, "< 1 ms"));
+  printFigure("x11 key tap, XTest event to line p99", p99, "ms");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Costs of the accessibility reads against a real GTK 3 window over AT-SPI.
 // Run on a private desktop:
 //   tests/atspi/run-under-session.sh build/tests/atspi/atspi_bench
-// Prints, per operation, the target, p50 and p99 in milliseconds and the
-// ratio of p99 to the target.
+// Prints, per operation, p50 and p99 in milliseconds, the p99 against the
+// target.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "tests/atspi/atspi_test_support.h"
 #include "tests/atspi/gtk_window_process.h"
 
@@ -25,12 +26,14 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void report(const char* name, double targetMs, std::vector<double> samples) {
+void report(const std::string& name, double targetMs, std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   double p50 = samples[samples.size() / 2];
   double p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
-  std::printf("%-34s target %7.2f ms  p50 %7.3f ms  p99 %7.3f ms  ratio %5.2f\n", name, targetMs, p50, p99,
-              p99 / targetMs);
+  char target[32];
+  std::snprintf(target, sizeof target, "< %.0f ms", targetMs);
+  tavu::bench::printFigure("atspi " + name + " p50", p50, "ms");
+  tavu::bench::printFigure("atspi " + name + " p99", p99, "ms", tavu::bench::atMost(targetMs, target));
 }
 
 std::vector<double> measure(int rounds, const std::function<void()>& operation) {
@@ -69,7 +72,7 @@ int main() {
   AXElementRef view = tavu::testing::focusedElement(*ax);
   measure(50, [&] { focused(); });  // warm up
 
-  std::printf("open (the window has just started the bus): %.2f ms\n", openMs);
+  tavu::bench::printFigure("atspi open, the window has just started the bus", openMs, "ms");
   report("focused element", 5, measure(kRounds, [&] { focused(); }));
   report("role + subrole", 5, measure(kRounds, [&] {
            ax->copyAttributeValue(*view, "AXRole");
@@ -107,13 +110,18 @@ int main() {
     if (found != nullptr && tavu::testing::stringAttribute(*ax, **found, "AXRole") == move.role) ++right;
   }
   report("focused element just after a move", 10, afterMove);
-  std::printf("right element just after a move: %d of %zu\n", right, afterMove.size());
-
+  tavu::bench::printFigure("atspi right element just after a move", right,
+                           "of " + std::to_string(afterMove.size()),
+                           tavu::bench::atLeast(static_cast<double>(afterMove.size()), "all"));
   window.stop();
   std::vector<double> stopped = measure(5, [&] { ax->copyAttributeValue(*view, "AXValue"); });
   window.resume();
-  std::printf("stopped application, first call %.1f ms, later calls up to %.1f ms (bound 1000 ms)\n",
-              stopped[0], *std::max_element(stopped.begin() + 1, stopped.end()));
+  // A stopped application must not stall the reader for more than a second.
+  tavu::bench::printFigure("atspi stopped application, first call", stopped[0], "ms",
+                           tavu::bench::atMost(1000, "< 1000 ms"));
+  tavu::bench::printFigure("atspi stopped application, later calls (max)",
+                           *std::max_element(stopped.begin() + 1, stopped.end()), "ms",
+                           tavu::bench::atMost(1000, "< 1000 ms"));
   auto seen = ax->diagnostics();
   std::printf("focus answers: %lld from events, %lld by search, %lld window scans\n",
               static_cast<long long>(seen.focusFromListener), static_cast<long long>(seen.focusFromSearch),

@@ -3,8 +3,8 @@
 // writing the request line to reading the response line. Run on a private
 // desktop:
 //   tests/atspi/run-under-session.sh build/tests/atspi/helper_atspi_bench
-// Prints, per request, p50 and p99 in milliseconds with their targets and
-// ratios, and how many answers were not the expected ones.
+// Prints, per request, p50 and p99 in milliseconds against their targets, and
+// how many answers were not the expected ones.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/figure_line.h"
 #include "tests/atspi/atspi_test_support.h"
 #include "tests/atspi/gtk_window_process.h"
 #include "tests/atspi/helper_client.h"
@@ -46,15 +47,18 @@ Run measure(HelperClient& helper, std::string_view op, Check&& check) {
   return run;
 }
 
-void report(const char* name, Run run) {
+// Returns how many answers were wrong.
+int report(const std::string& name, Run run) {
   std::sort(run.samples.begin(), run.samples.end());
   double p50 = run.samples[run.samples.size() / 2];
   double p99 = run.samples[std::min(run.samples.size() - 1, run.samples.size() * 99 / 100)];
-  std::printf(
-      "%-40s p50 %6.3f ms (target %4.1f, ratio %5.2f)  p99 %6.3f ms (target %4.1f, ratio %5.2f)  "
-      "max %6.2f ms  wrong %d of %zu\n",
-      name, p50, kTargetP50Ms, p50 / kTargetP50Ms, p99, kTargetP99Ms, p99 / kTargetP99Ms, run.samples.back(),
-      run.wrong, run.samples.size());
+  tavu::bench::printFigure("helper atspi " + name + " p50", p50, "ms",
+                           tavu::bench::atMost(kTargetP50Ms, "< 5 ms"));
+  tavu::bench::printFigure("helper atspi " + name + " p99", p99, "ms",
+                           tavu::bench::atMost(kTargetP99Ms, "< 20 ms"));
+  std::printf("%s: max %.2f ms, wrong %d of %zu\n", name.c_str(), run.samples.back(), run.wrong,
+              run.samples.size());
+  return run.wrong;
 }
 
 // Lines of text with an emoji each; about 45 bytes a line.
@@ -95,13 +99,17 @@ int main() {
 
   std::printf("helper requests against a GTK 3 text view, %d rounds each after %d to warm up\n", kRounds,
               kWarmUp);
-  std::printf("first read-selected-text after the helper started: %.1f ms (%s)\n", firstMs,
-              first && selectionRead(*first) ? "the selection" : "not the selection");
-  report("ping (the pipe round trip alone)", measure(helper, "ping", answeredOk));
-  report("read-selected-text (40 chars selected)", measure(helper, "read-selected-text", selectionRead));
-  report("read-cursor-context (2.4 KB text)", measure(helper, "read-cursor-context", answeredOk));
+  tavu::bench::printFigure(std::string("helper atspi first read-selected-text (") +
+                               (first && selectionRead(*first) ? "the selection" : "not the selection") + ")",
+                           firstMs, "ms");
+  int wrong = report("ping (the pipe round trip alone)", measure(helper, "ping", answeredOk));
+  wrong +=
+      report("read-selected-text (40 chars selected)", measure(helper, "read-selected-text", selectionRead));
+  wrong += report("read-cursor-context (2.4 KB text)", measure(helper, "read-cursor-context", answeredOk));
   window.setText("view", linesOfText(1000));
   window.caret("view", 20000);
-  report("read-cursor-context (45 KB text)", measure(helper, "read-cursor-context", answeredOk));
+  wrong += report("read-cursor-context (45 KB text)", measure(helper, "read-cursor-context", answeredOk));
+  tavu::bench::printFigure("helper atspi wrong answers, all requests", wrong,
+                           "of " + std::to_string(4 * kRounds), tavu::bench::atMost(0, "none"));
   return 0;
 }

@@ -23,10 +23,21 @@ HelperClient::HelperClient() {
 
 std::optional<JsonObject> HelperClient::request(std::string_view op, std::string_view fields,
                                                 std::chrono::milliseconds deadline) {
-  const std::string id = "r" + std::to_string(++nextId_);
-  std::string line = R"({"v":1,"id":")" + id + R"(","op":")" + std::string(op) + "\"";
-  if (!fields.empty()) line += "," + std::string(fields);
-  process_->write(line + "}\n");
+  // Built by appends: GCC 12 at -O3 gives a false -Wrestrict on a literal
+  // plus a temporary string, which fails the Release build.
+  std::string id = "r";
+  id += std::to_string(++nextId_);
+  std::string line = R"({"v":1,"id":")";
+  line += id;
+  line += R"(","op":")";
+  line.append(op);
+  line += '"';
+  if (!fields.empty()) {
+    line += ',';
+    line.append(fields);
+  }
+  line += "}\n";
+  process_->write(line);
   const Clock::time_point end = Clock::now() + deadline;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
