@@ -25,7 +25,11 @@ std::string bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 
-std::string pingLine(const std::string& id) { return R"({"v":1,"id":")" + id + R"(","op":"ping"})" "\n"; }
+std::string pingLine(const std::string& id) {
+  return R"({"v":1,"id":")" + id +
+         R"(","op":"ping"})"
+         "\n";
+}
 
 // "id|ok|code": the keys that tell how a request came out; the code is the
 // dispatcher's "error" or an operation's "code".
@@ -34,8 +38,9 @@ std::string outcome(const std::string& line) {
   if (!parseFlatObject(line, object)) return "not a JSON object: " + line;
   auto text = [&](const char* key) {
     auto it = object.find(key);
-    return it != object.end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
-                                                                                  : std::string();
+    return it != object.end() && std::holds_alternative<std::string>(it->second)
+               ? std::get<std::string>(it->second)
+               : std::string();
   };
   bool ok = object.count("ok") && std::holds_alternative<bool>(object["ok"]) && std::get<bool>(object["ok"]);
   std::string code = object.count("code") ? text("code") : text("error");
@@ -59,7 +64,8 @@ TEST(EdgeInput, HundredMegabyteLine) {
       {"not JSON", "", "", "|false|invalid_json", 2.0, 0.1},
       // The text is held three times at most at once (the line, the request's
       // text, the clipboard's copy), and the clipboard keeps its copy.
-      {"paste", R"({"v":1,"id":"p","op":"paste","text":")", R"("})", "p|false|accessibility_missing", 3.5, 1.1},
+      {"paste", R"({"v":1,"id":"p","op":"paste","text":")", R"("})", "p|false|accessibility_missing", 3.5,
+       1.1},
   };
   for (const auto& c : cases) {
     std::string secret = makeSecret();
@@ -85,9 +91,10 @@ TEST(EdgeInput, HundredMegabyteLine) {
     ASSERT_TRUE(peak && kept) << c.name;
     double peakLines = static_cast<double>(*peak - *baseline) / lineKb;
     double keptLines = static_cast<double>(*kept - *baseline) / lineKb;
-    std::printf("100 MB line, %s: baseline %lld kB, peak %lld kB (+%.2f lines), after %lld kB (+%.2f lines)\n", c.name,
-                static_cast<long long>(*baseline), static_cast<long long>(*peak), peakLines,
-                static_cast<long long>(*kept), keptLines);
+    std::printf(
+        "100 MB line, %s: baseline %lld kB, peak %lld kB (+%.2f lines), after %lld kB (+%.2f lines)\n",
+        c.name, static_cast<long long>(*baseline), static_cast<long long>(*peak), peakLines,
+        static_cast<long long>(*kept), keptLines);
     EXPECT_LT(peakLines, c.peakLines) << c.name;
     EXPECT_LT(keptLines, c.keptLines) << c.name;
 
@@ -108,18 +115,30 @@ struct StreamCase {
 TEST(EdgeInput, IllFormedAndCutOffLines) {
   const std::string nulInId = bytes("a\0b");
   const StreamCase cases[] = {
-      {"a line of invalid UTF-8", {"\xFF\xFE\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\n"}, {"|false|invalid_json"}},
+      {"a line of invalid UTF-8",
+       {"\xFF\xFE\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\n"},
+       {"|false|invalid_json"}},
       {"invalid UTF-8 in a paste's text",
        {"{\"v\":1,\"id\":\"p\",\"op\":\"paste\",\"text\":\"a\xFF\xE2\x82 b\"}\n"},
        {"p|false|accessibility_missing"}},
       // JSON strings hold no raw control character, NUL included.
-      {"NUL inside a string", {bytes("{\"v\":1,\"id\":\"a\0b\",\"op\":\"ping\"}\n")}, {"|false|invalid_json"}},
+      {"NUL inside a string",
+       {bytes("{\"v\":1,\"id\":\"a\0b\",\"op\":\"ping\"}\n")},
+       {"|false|invalid_json"}},
       {"NUL between tokens", {bytes("{\"v\":1,\0\"id\":\"a\",\"op\":\"ping\"}\n")}, {"|false|invalid_json"}},
       {"a line of one NUL is not empty", {bytes("\0\n")}, {"|false|invalid_json"}},
-      {"an escaped NUL is text", {R"({"v":1,"id":"a\u0000b","op":"ping"})" "\n"}, {nulInId + "|true|"}},
+      {"an escaped NUL is text",
+       {R"({"v":1,"id":"a\u0000b","op":"ping"})"
+        "\n"},
+       {nulInId + "|true|"}},
       {"input ends mid-line", {R"({"v":1,"id":"cut","op":"pi)", R"(ng"})"}, {"cut|true|"}},
-      {"input ends inside the JSON", {pingLine("one"), R"({"v":1,"id":"cut","op":"pi)"}, {"one|true|", "|false|invalid_json"}},
-      {"input ends after a CR", {R"({"v":1,"id":"cr","op":"ping"})" "\r"}, {"cr|true|"}},
+      {"input ends inside the JSON",
+       {pingLine("one"), R"({"v":1,"id":"cut","op":"pi)"},
+       {"one|true|", "|false|invalid_json"}},
+      {"input ends after a CR",
+       {R"({"v":1,"id":"cr","op":"ping"})"
+        "\r"},
+       {"cr|true|"}},
   };
   for (const auto& c : cases) {
     std::string secret = makeSecret();
@@ -180,7 +199,8 @@ TEST(EdgeInput, LongestPossibleSecretInAMegabyteEnvironment) {
   while (secret.size() < kLongestVariable) secret += makeSecret();
   secret.resize(kLongestVariable - sizeof("TAVU_HELPER_SECRET="));
   std::map<std::string, std::string> env = {{"TAVU_HELPER_SECRET", secret}};
-  for (int i = 0; i < 7; ++i) env["EDGE_FILLER_" + std::to_string(i)] = std::string(kLongestVariable - 64, 'f');
+  for (int i = 0; i < 7; ++i)
+    env["EDGE_FILLER_" + std::to_string(i)] = std::string(kLongestVariable - 64, 'f');
 
   std::string wrongLast = secret;
   wrongLast.back() = wrongLast.back() == 'a' ? 'b' : 'a';

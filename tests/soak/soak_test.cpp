@@ -52,9 +52,12 @@ std::string request(const std::string& id, const std::string& op, const std::str
 // Paste texts of many lengths, some to be composed into NFC.
 std::string pasteText(std::size_t i) {
   switch (i % 3) {
-    case 0: return std::string(i % 700, 'a');
-    case 1: return "Cafe\\u0301 " + std::to_string(i);
-    default: return "\\ud83d\\ude00 \\u00e9t\\u00e9 " + std::string(i % 50, ' ');
+    case 0:
+      return std::string(i % 700, 'a');
+    case 1:
+      return "Cafe\\u0301 " + std::to_string(i);
+    default:
+      return "\\ud83d\\ude00 \\u00e9t\\u00e9 " + std::string(i % 50, ' ');
   }
 }
 
@@ -86,8 +89,8 @@ SoakRequest soakRequest(std::size_t i) {
       JsonObject copied = failed(id, "code", "accessibility_missing");
       copied["error"] = kAccessibilityMessage;
       copied["copiedOnly"] = true;
-      return {request(id, "paste", R"(,"text":")" + pasteText(i) + R"(","targetPid":1,"restoreDelayMs":0)"), true,
-              copied};
+      return {request(id, "paste", R"(,"text":")" + pasteText(i) + R"(","targetPid":1,"restoreDelayMs":0)"),
+              true, copied};
     }
     case 7: {
       JsonObject ok = base(id, true);
@@ -100,8 +103,10 @@ SoakRequest soakRequest(std::size_t i) {
       ok["text"] = kContextServed;
       return {request(id, "read-cursor-context"), true, ok};
     }
-    case 9: return {"{oops " + id + "\n", true, failed("", "error", "invalid_json")};
-    case 10: return {request(id, "Ping"), true, failed(id, "error", "unknown_op")};
+    case 9:
+      return {"{oops " + id + "\n", true, failed("", "error", "invalid_json")};
+    case 10:
+      return {request(id, "Ping"), true, failed(id, "error", "unknown_op")};
     case 11: {
       const std::string shapes[] = {
           R"({"v":"1","id":")" + id + R"(","op":"ping"})",
@@ -115,7 +120,10 @@ SoakRequest soakRequest(std::size_t i) {
       if (i % 2) return {"\n", false, {}};
       return {"  \r\n", true, failed("", "error", "invalid_json")};
     case 13:
-      return {R"({"v":2,"id":")" + id + R"(","op":"ping"})" "\n", true, failed(id, "error", "unsupported_version")};
+      return {R"({"v":2,"id":")" + id +
+                  R"(","op":"ping"})"
+                  "\n",
+              true, failed(id, "error", "unsupported_version")};
     case 14: {
       JsonObject ok = base(id + "\xEF\xBF\xBD", true);
       ok["axTrusted"] = false;
@@ -138,7 +146,8 @@ std::size_t requestCount() {
 
 TEST(Soak, MillionMixedRequestsThroughOneHelper) {
   const char* enabled = std::getenv("TAVU_SOAK_TESTS");
-  if (enabled == nullptr || std::string(enabled) != "1") GTEST_SKIP() << "set TAVU_SOAK_TESTS=1 to run the soak";
+  if (enabled == nullptr || std::string(enabled) != "1")
+    GTEST_SKIP() << "set TAVU_SOAK_TESTS=1 to run the soak";
   const std::size_t count = requestCount();
   const std::size_t warmUp = count / 10;
   const std::string secret = makeSecret();
@@ -195,10 +204,11 @@ TEST(Soak, MillionMixedRequestsThroughOneHelper) {
   writer.join();
   ASSERT_EQ(mismatches, 0u);
 
-  std::printf("soak: %zu requests in %.2f s, %.0f requests/s; helper RSS %lld kB after warm-up (%zu), %lld kB at "
-              "the end, %lld kB at most sampled\n",
-              count, seconds, static_cast<double>(count) / seconds, static_cast<long long>(warmRss.value_or(-1)),
-              warmUp, static_cast<long long>(endRss.value_or(-1)), static_cast<long long>(peakRss.value_or(-1)));
+  std::printf(
+      "soak: %zu requests in %.2f s, %.0f requests/s; helper RSS %lld kB after warm-up (%zu), %lld kB at "
+      "the end, %lld kB at most sampled\n",
+      count, seconds, static_cast<double>(count) / seconds, static_cast<long long>(warmRss.value_or(-1)),
+      warmUp, static_cast<long long>(endRss.value_or(-1)), static_cast<long long>(peakRss.value_or(-1)));
   ASSERT_TRUE(warmRss && endRss);
   // Under a launcher such as valgrind the figure is the launcher's own.
   if (launcher().empty()) {
