@@ -30,7 +30,7 @@ runs=$(find "$logs" -name 'helper.*.log' | wc -l)
 bad=$(grep -L 'ERROR SUMMARY: 0 errors' "$logs"/helper.*.log || true)
 leaked=$(grep -l 'definitely lost: [1-9]' "$logs"/helper.*.log || true)
 echo "leak-check: $runs helper runs under valgrind"
-grep -h 'definitely lost\|indirectly lost\|possibly lost\|ERROR SUMMARY' "$logs"/helper.*.log | sed 's/^==[0-9]*== *//' |
+grep -h 'definitely lost:\|indirectly lost:\|possibly lost:\|ERROR SUMMARY:' "$logs"/helper.*.log | sed 's/^==[0-9]*== *//' |
   sort | uniq -c
 for log in $(printf '%s\n' $bad $leaked | sort -u); do
   echo "---- $log" && cat "$log"
