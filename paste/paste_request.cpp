@@ -87,7 +87,15 @@ Response keyEventsFailed(const HelperRequest& request, HelperState& state, platf
 }  // namespace
 
 Response handlePasteRequest(platform::Platform& platform, const HelperRequest& request, HelperState& state) {
-  const std::string text = unicode::toNFC(request.text.value_or(""));
+  // Text already in NFC, nearly all of it, is written as it came: a copy of a
+  // huge text would cost as much memory again.
+  const std::string_view requested = request.text ? std::string_view(*request.text) : std::string_view();
+  std::string normalized;
+  std::string_view text = requested;
+  if (!unicode::isNFC(requested)) {
+    normalized = unicode::toNFC(requested);
+    text = normalized;
+  }
   const std::int64_t restoreDelayMs = clampedRestoreDelayMs(request.restoreDelayMs);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
 

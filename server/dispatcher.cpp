@@ -57,7 +57,7 @@ Response routeOperation(platform::Platform& platform, const HelperRequest& reque
 
 }  // namespace
 
-bool handleStdioLine(platform::Platform& platform, std::string_view line, std::string_view expectedSecret,
+bool handleStdioLine(platform::Platform& platform, const std::string& line, std::string_view expectedSecret,
                      HelperState& state) {
   if (line.empty()) return true;
   auto request = decodeHelperRequest(line);

@@ -2,6 +2,7 @@
 // version check, authentication and routing.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -13,7 +14,7 @@ inline constexpr std::string_view kHelperVersion = "2.0.0";
 
 /// Handles one line (without its terminator) on the main thread. False only
 /// after the response to an authenticated shutdown has been written.
-bool handleStdioLine(platform::Platform& platform, std::string_view line, std::string_view expectedSecret,
+bool handleStdioLine(platform::Platform& platform, const std::string& line, std::string_view expectedSecret,
                      HelperState& state);
 
 }  // namespace tavu

@@ -10,6 +10,8 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
+constexpr std::size_t kKeptParserCapacity = 1024 * 1024;
+
 // Each reader takes one field's value; false rejects the whole line.
 bool readString(element value, std::string& out) {
   if (value.type() != element_type::STRING) return false;
@@ -78,15 +80,11 @@ bool applyField(std::string_view key, element value, HelperRequest& request, uns
   return true;
 }
 
-}  // namespace
-
-std::optional<HelperRequest> decodeHelperRequest(std::string_view line) {
-  // One parser per thread: requests are decoded on the main thread only, and
-  // reusing its buffers keeps a request free of allocations after warm-up.
-  thread_local simdjson::dom::parser parser;
-  simdjson::padded_string padded(line);
+// The line is parsed where it lies when its string has room for the parser's
+// padding past the end (as a long line from LineReader has), else copied.
+std::optional<HelperRequest> decodeWith(simdjson::dom::parser& parser, const std::string& line) {
   element root;
-  if (parser.parse(padded).get(root) != simdjson::SUCCESS) return std::nullopt;
+  if (parser.parse(line).get(root) != simdjson::SUCCESS) return std::nullopt;
   simdjson::dom::object object;
   if (root.get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
 
@@ -97,6 +95,19 @@ std::optional<HelperRequest> decodeHelperRequest(std::string_view line) {
     if (!applyField(field.key, field.value, request, required)) return std::nullopt;
   }
   if (required != 7) return std::nullopt;
+  return request;
+}
+
+}  // namespace
+
+std::optional<HelperRequest> decodeHelperRequest(const std::string& line) {
+  // One parser per thread: requests are decoded on the main thread only, and
+  // reusing its buffers keeps a request free of allocations after warm-up.
+  thread_local simdjson::dom::parser parser;
+  auto request = decodeWith(parser, line);
+  // The parser keeps buffers as large as the largest line it has seen; after
+  // a huge one they go, rather than stay for the rest of the session.
+  if (parser.capacity() > kKeptParserCapacity) parser = simdjson::dom::parser();
   return request;
 }
 

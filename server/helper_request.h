@@ -29,6 +29,6 @@ struct HelperRequest {
 /// be exactly one JSON object; required fields present with their exact JSON
 /// type; optional fields absent, null, or of their exact type; integers
 /// integral and within their field's width. Anything else gives nothing.
-std::optional<HelperRequest> decodeHelperRequest(std::string_view line);
+std::optional<HelperRequest> decodeHelperRequest(const std::string& line);
 
 }  // namespace tavu

@@ -4,8 +4,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
 namespace tavu {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+}  // namespace
 
 bool LineReader::fill() {
   if (ended_) return false;
@@ -14,7 +20,6 @@ bool LineReader::fill() {
     buffer_.erase(0, start_);
     start_ = 0;
   }
-  constexpr std::size_t kChunk = 64 * 1024;
   std::size_t old = buffer_.size();
   buffer_.resize(old + kChunk);
   for (;;) {
@@ -30,6 +35,25 @@ bool LineReader::fill() {
   }
 }
 
+void LineReader::deliver(std::string& line, std::size_t length, std::size_t consumed) {
+  // A line longer than one read takes the buffer itself: a copy would double
+  // the memory a huge line costs, and the buffer would keep its size for the
+  // rest of the session. Only the bytes after the line are copied.
+  if (start_ == 0 && length > kChunk) {
+    std::string rest(buffer_, consumed);
+    line = std::move(buffer_);
+    line.resize(length);
+    buffer_ = std::move(rest);
+    scanned_ = 0;
+    return;
+  }
+  // Nor is a string that an earlier long line left large kept for short ones.
+  if (line.capacity() > 2 * kChunk) line = std::string();
+  line.assign(buffer_, start_, length);
+  start_ += consumed;
+  scanned_ = 0;
+}
+
 bool LineReader::readLine(std::string& line) {
   for (;;) {
     const char* begin = buffer_.data() + start_;
@@ -39,17 +63,13 @@ bool LineReader::readLine(std::string& line) {
       std::size_t length = static_cast<const char*>(lf) - begin;
       std::size_t consumed = length + 1;
       if (length > 0 && begin[length - 1] == '\r') --length;
-      line.assign(begin, length);
-      start_ += consumed;
-      scanned_ = 0;
+      deliver(line, length, consumed);
       return true;
     }
     scanned_ = available;
     if (!fill()) {
       if (buffer_.size() == start_) return false;
-      line.assign(buffer_.data() + start_, buffer_.size() - start_);
-      start_ = buffer_.size();
-      scanned_ = 0;
+      deliver(line, buffer_.size() - start_, buffer_.size() - start_);
       return true;
     }
   }

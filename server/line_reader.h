@@ -13,11 +13,14 @@ class LineReader {
 
   /// The next line without its terminator (LF, or CR LF). A last line without
   /// a terminator is still delivered. False at the end of input or on a read
-  /// error. Lines have no length limit.
+  /// error. Lines have no length limit; a line longer than one read is
+  /// handed over without a copy.
   bool readLine(std::string& line);
 
  private:
   bool fill();
+  /// Gives `line` the `length` bytes at start_ and consumes `consumed` bytes.
+  void deliver(std::string& line, std::size_t length, std::size_t consumed);
 
   int fd_;
   std::string buffer_;

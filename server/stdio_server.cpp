@@ -20,10 +20,12 @@ constexpr std::size_t kMinimumSecretBytes = 32;
 // until input ends, a shutdown was served, or our standard output is gone.
 void readRequests(platform::Platform& platform, const std::string& secret, HelperState& state) {
   LineReader reader(STDIN_FILENO);
-  std::string raw;
   for (;;) {
-    if (!reader.readLine(raw)) break;
-    std::string line = unicode::sanitizeUtf8(raw);
+    // A fresh string each time, so a huge line's memory goes once it is served.
+    std::string line;
+    if (!reader.readLine(line)) break;
+    // Well-formed lines, nearly all of them, are used as read, not copied.
+    if (!unicode::isValidUtf8(line)) line = unicode::sanitizeUtf8(line);
     bool goOn = true;
     platform.dispatchSyncMain([&] { goOn = handleStdioLine(platform, line, secret, state); });
     // A parent that closed our output can read no answer: like end of input.

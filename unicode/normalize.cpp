@@ -43,6 +43,11 @@ std::string toNFC(std::string_view text) {
   return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
 }
 
+bool isNFC(std::string_view text) {
+  if (!isValidUtf8(text)) return false;
+  return onlyBelowFirstCombiningMark(text) || toNFC(text) == text;
+}
+
 bool canonicallyEqual(std::string_view a, std::string_view b) {
   if (a == b) return true;
   if (!isValidUtf8(a) || !isValidUtf8(b)) return false;

@@ -10,6 +10,10 @@ namespace tavu::unicode {
 /// U+FFFD (see sanitizeUtf8), so the result is always well formed.
 std::string toNFC(std::string_view text);
 
+/// True when `text` is well-formed UTF-8 already in normalisation form C, so
+/// that toNFC would give it back unchanged.
+bool isNFC(std::string_view text);
+
 /// True when the two texts are canonically equivalent (equal in NFC). Texts
 /// that are not well-formed UTF-8 are equal only byte for byte, so two
 /// different broken byte strings never compare equal through their repairs.

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -37,6 +40,17 @@ bool drain(int fd, std::string& out, Clock::time_point deadline) {
 
 }  // namespace
 
+const std::vector<std::string>& launcher() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> out;
+    const char* value = std::getenv("TAVU_HELPER_LAUNCHER");
+    std::istringstream in(value != nullptr ? value : "");
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+  }();
+  return words;
+}
+
 std::string makeSecret() {
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device rd;
@@ -60,6 +74,7 @@ HelperProcess::HelperProcess(std::vector<std::string> args, std::map<std::string
   }
   for (auto& [k, v] : env) envStrings.push_back(k + "=" + v);
   args.insert(args.begin(), TAVU_HELPER_PATH);
+  args.insert(args.begin(), launcher().begin(), launcher().end());
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(in[0], 0);
@@ -123,19 +138,24 @@ bool HelperProcess::fillOut(std::chrono::milliseconds timeout) {
 std::optional<std::string> HelperProcess::readLine(std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
-    auto lf = outBuffer_.find('\n');
+    auto lf = outBuffer_.find('\n', outStart_);
     if (lf != std::string::npos) {
-      std::string line = outBuffer_.substr(0, lf);
-      outBuffer_.erase(0, lf + 1);
+      std::string line = outBuffer_.substr(outStart_, lf - outStart_);
+      outStart_ = lf + 1;
       return line;
     }
+    // Consumed lines are dropped only when more must be read, so reading many
+    // short lines does not move the rest of the buffer for each one.
+    outBuffer_.erase(0, outStart_);
+    outStart_ = 0;
     if (out_ < 0 || !fillOut(std::chrono::milliseconds(remainingMs(deadline)))) return std::nullopt;
   }
 }
 
 std::string HelperProcess::readAllStdout(std::chrono::milliseconds timeout) {
-  std::string all = std::move(outBuffer_);
+  std::string all = outBuffer_.substr(outStart_);
   outBuffer_.clear();
+  outStart_ = 0;
   if (out_ >= 0) drain(out_, all, Clock::now() + timeout);
   return all;
 }
@@ -164,6 +184,14 @@ std::optional<int> HelperProcess::wait(std::chrono::milliseconds timeout) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+std::optional<std::int64_t> statusKilobytes(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+  }
+  return std::nullopt;
 }
 
 RunResult runHelper(std::vector<std::string> args, const std::string& input,

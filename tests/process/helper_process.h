@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,12 +13,17 @@
 
 namespace tavu::testing {
 
+/// The command that the helper is started under, from TAVU_HELPER_LAUNCHER
+/// (words split at blanks, the program as an absolute path; for instance
+/// valgrind), or nothing: the helper is started directly.
+const std::vector<std::string>& launcher();
+
 /// A random 32-byte printable secret.
 std::string makeSecret();
 
 class HelperProcess {
  public:
-  /// Starts the helper with these arguments. The environment is the test's
+  /// Starts the helper with these arguments (under launcher(), if any). The environment is the test's
   /// own, minus TAVU_* variables, with `env` set over it (TAVU_PLATFORM defaults to
   /// headless so process tests never touch a real desktop).
   HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {});
@@ -47,8 +53,13 @@ class HelperProcess {
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1, err_ = -1;
   std::string outBuffer_;
+  std::size_t outStart_ = 0;  // first unread byte of outBuffer_
   std::optional<int> status_;
 };
+
+/// A size field of /proc/<pid>/status in kB ("VmRSS", "VmHWM"), or nothing
+/// when the process or the field is gone.
+std::optional<std::int64_t> statusKilobytes(pid_t pid, const std::string& field);
 
 /// One run to completion: stdin given whole and closed; stdout, stderr, status.
 struct RunResult {

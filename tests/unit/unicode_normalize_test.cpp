@@ -60,6 +60,9 @@ TEST_F(NormalizationTestFile, AgreesWithEveryLineForNFC) {
     ASSERT_EQ(toNFC(c4), c4) << "line " << line.number << ", c4";
     ASSERT_EQ(toNFC(c5), c4) << "line " << line.number << ", c5";
     ASSERT_TRUE(canonicallyEqual(c1, c3)) << "line " << line.number;
+    ASSERT_EQ(isNFC(c1), c1 == c2) << "line " << line.number << ", c1";
+    ASSERT_EQ(isNFC(c3), c3 == c2) << "line " << line.number << ", c3";
+    ASSERT_TRUE(isNFC(c2)) << "line " << line.number << ", c2";
   }
 }
 
@@ -100,7 +103,10 @@ TEST(Normalize, ComposesReordersAndRepairs) {
        "\uFFFD\u00E9\uFFFD"},
       {"embedded nul", std::string("a\0e\u0301", 5), std::string("a\0\u00E9", 4)},
   };
-  for (const auto& c : cases) EXPECT_EQ(toNFC(c.input), c.expected) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(toNFC(c.input), c.expected) << c.name;
+    EXPECT_EQ(isNFC(c.input), c.input == c.expected) << c.name;
+  }
 }
 
 TEST(Normalize, CanonicalEquality) {
