@@ -49,6 +49,20 @@ std::string outcome(const std::string& line) {
 
 // --- a 100 MB request line -------------------------------------------------
 
+// A sanitizer's allocator holds freed memory back for a while, so the memory
+// figures of a sanitized helper say nothing about its own copies.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 struct HugeLineCase {
   const char* name;
   std::string before, after;  // around 100 MB of 'x'
@@ -95,8 +109,10 @@ TEST(EdgeInput, HundredMegabyteLine) {
         "100 MB line, %s: baseline %lld kB, peak %lld kB (+%.2f lines), after %lld kB (+%.2f lines)\n",
         c.name, static_cast<long long>(*baseline), static_cast<long long>(*peak), peakLines,
         static_cast<long long>(*kept), keptLines);
-    EXPECT_LT(peakLines, c.peakLines) << c.name;
-    EXPECT_LT(keptLines, c.keptLines) << c.name;
+    if (!kSanitizedBuild) {
+      EXPECT_LT(peakLines, c.peakLines) << c.name;
+      EXPECT_LT(keptLines, c.keptLines) << c.name;
+    }
 
     helper.closeStdin();
     EXPECT_EQ(helper.readAllStderr(), "") << c.name;
