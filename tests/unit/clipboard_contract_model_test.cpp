@@ -42,8 +42,8 @@ Sequence shrink(Sequence failing) {
     for (std::size_t start = 0; start < failing.steps.size();) {
       Sequence candidate = failing;
       auto first = candidate.steps.begin() + static_cast<std::ptrdiff_t>(start);
-      candidate.steps.erase(first, first + static_cast<std::ptrdiff_t>(
-                                               std::min(chunk, candidate.steps.size() - start)));
+      candidate.steps.erase(
+          first, first + static_cast<std::ptrdiff_t>(std::min(chunk, candidate.steps.size() - start)));
       if (runAgainstModel(candidate)) {
         failing = std::move(candidate);
         dropped = true;
@@ -77,7 +77,8 @@ TEST(ClipboardContractModel, RandomSessionsMatchTheContract) {
     FAIL() << "sequence seed " << seed + i << " (replay alone: TAVU_MODEL_SEED=" << seed + i
            << " TAVU_MODEL_RUNS=1), " << sequence.steps.size() << " steps, shrunk to " << shrunk.steps.size()
            << ":\n"
-           << describe(shrunk) << "  " << runAgainstModel(shrunk).value_or("(the shrunk sequence passes)") << "\n";
+           << describe(shrunk) << "  " << runAgainstModel(shrunk).value_or("(the shrunk sequence passes)")
+           << "\n";
   }
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -76,7 +76,9 @@ std::string requestLine(const std::string& id, const PasteStep& paste) {
 
 std::string requestLine(const std::string& id, const ReadStep& read) {
   std::string line = R"({"v":1,"id":")" + id + R"(","op":"read-selected-text")";
-  if (read.allowFallback) line += std::string(",\"allowCmdCFallback\":") + (*read.allowFallback ? "true" : "false");
+  if (read.allowFallback) {
+    line += std::string(",\"allowCmdCFallback\":") + (*read.allowFallback ? "true" : "false");
+  }
   return line + "}\n";
 }
 
@@ -130,7 +132,8 @@ class SessionRun {
       if (const auto* read = std::get_if<ReadStep>(&step)) input += requestLine(stepId(i), *read);
     }
     if (sequence_.ending == Ending::kShutdown) {
-      input += R"({"v":1,"id":"bye","op":"shutdown"})" "\n" R"({"v":1,"id":"late","op":"paste","text":"late"})" "\n";
+      input += std::string(R"({"v":1,"id":"bye","op":"shutdown"})") + "\n";
+      input += std::string(R"({"v":1,"id":"late","op":"paste","text":"late"})") + "\n";
     }
     std::int32_t status;
     {
@@ -143,7 +146,9 @@ class SessionRun {
     if (!sawEnd_) return "the session's last request was never answered";
     model_.endSession();
     compareBoard("after the session ended (pending work done)");
-    if (!divergence_ && fake_.pendingTimers() != 0) divergence_ = "work still scheduled after the server returned";
+    if (!divergence_ && fake_.pendingTimers() != 0) {
+      divergence_ = "work still scheduled after the server returned";
+    }
     return divergence_;
   }
 
@@ -210,9 +215,12 @@ class SessionRun {
   }
 
   void focus(const char* role, const char* selection) {
-    fake_.elements[fake::kSystemWideId]["AXFocusedUIElement"] = {fake::AXError::kSuccess, fake::FakeElementId{kFocusedId}};
+    fake_.elements[fake::kSystemWideId]["AXFocusedUIElement"] = {fake::AXError::kSuccess,
+                                                                 fake::FakeElementId{kFocusedId}};
     fake_.elements[kFocusedId] = {{"AXRole", {fake::AXError::kSuccess, std::string(role)}}};
-    if (selection != nullptr) fake_.elements[kFocusedId]["AXSelectedText"] = {fake::AXError::kSuccess, std::string(selection)};
+    if (selection != nullptr) {
+      fake_.elements[kFocusedId]["AXSelectedText"] = {fake::AXError::kSuccess, std::string(selection)};
+    }
   }
 
   void prepare(const PasteStep& paste) {
@@ -315,10 +323,9 @@ class SessionRun {
   }
 
   int shortcutsPosted(std::uint16_t virtualKey) const {
-    return static_cast<int>(std::count_if(fake_.posted.begin() + static_cast<std::ptrdiff_t>(postedBefore_),
-                                          fake_.posted.end(), [&](const auto& key) {
-                                            return key.virtualKey == virtualKey && key.keyDown;
-                                          }));
+    return static_cast<int>(
+        std::count_if(fake_.posted.begin() + static_cast<std::ptrdiff_t>(postedBefore_), fake_.posted.end(),
+                      [&](const auto& key) { return key.virtualKey == virtualKey && key.keyDown; }));
   }
 
   void finishRequest(std::size_t index, const JsonObject& response, const std::string& line) {
@@ -340,8 +347,8 @@ class SessionRun {
       return fail(where + ": answer to another request: " + line);
     }
     if (outcomeOf(response) != expected.outcome) {
-      return fail(where + ": answered \"" + outcomeOf(response) + "\", the contract says \"" + expected.outcome +
-                  "\" (" + line + ")");
+      return fail(where + ": answered \"" + outcomeOf(response) + "\", the contract says \"" +
+                  expected.outcome + "\" (" + line + ")");
     }
     if (posted != (expected.postsShortcut ? 1 : 0)) {
       return fail(where + ": posted the shortcut " + std::to_string(posted) + " times, the contract says " +

@@ -53,10 +53,10 @@ struct PasteStep {
   std::optional<bool> preserve;
   std::optional<std::int64_t> restoreDelayMs;
   enum class Target { kNone, kInactive, kActive } target = Target::kNone;
-  bool secureInput = false;   // secure keyboard input is on
-  bool secureField = false;   // a password field has focus
-  bool trusted = true;        // the process is trusted for accessibility
-  bool axOffSwitch = false;   // TAVU_TEST_SIMULATE_AX_OFF=1
+  bool secureInput = false;  // secure keyboard input is on
+  bool secureField = false;  // a password field has focus
+  bool trusted = true;       // the process is trusted for accessibility
+  bool axOffSwitch = false;  // TAVU_TEST_SIMULATE_AX_OFF=1
   bool eventSourceFails = false;
   bool eventFailSwitch = false;  // TAVU_TEST_SIMULATE_CGEVENT_FAIL=1
   std::uint64_t heldFlags = 0;   // modifiers held from the start of the request ...
