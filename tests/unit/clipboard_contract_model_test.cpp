@@ -5,7 +5,8 @@
 // that still fail and printed with the seed that replays it.
 //
 // TAVU_MODEL_SEED picks the first sequence's seed (sequence i uses seed + i),
-// TAVU_MODEL_RUNS how many sequences to play.
+// TAVU_MODEL_RUNS how many sequences to play (3000 by default, 500 in a
+// sanitized build).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,7 +20,10 @@ namespace tavu::testing::model {
 namespace {
 
 constexpr std::uint64_t kDefaultSeed = 20240611;
-constexpr std::uint64_t kDefaultRuns = 3000;
+#ifndef TAVU_MODEL_DEFAULT_RUNS
+#define TAVU_MODEL_DEFAULT_RUNS 3000
+#endif
+constexpr std::uint64_t kDefaultRuns = TAVU_MODEL_DEFAULT_RUNS;
 
 std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
   const char* value = std::getenv(name);
