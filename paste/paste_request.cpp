@@ -71,7 +71,7 @@ std::uint64_t beginPaste(HelperState& state, platform::Pasteboard& pasteboard, b
 // The key events could not be made: the state forgets the paste, and with
 // preserve on the user's clipboard comes back at once, outside the lock.
 Response keyEventsFailed(const HelperRequest& request, HelperState& state, platform::Pasteboard& pasteboard,
-                         bool preserve) {
+                         bool preserve, std::int64_t changeCountAfterWrite) {
   PasteboardSnapshot snapshot;
   {
     std::lock_guard guard(state.lock);
@@ -80,7 +80,11 @@ Response keyEventsFailed(const HelperRequest& request, HelperState& state, platf
     if (state.savedSnapshot) snapshot = std::move(*state.savedSnapshot);
     forgetClipboard(state);
   }
-  if (preserve) restoreSnapshot(std::move(snapshot), pasteboard);
+  // A copy the user made since our write (while we waited for the modifiers)
+  // is newer than the saved clipboard and stays, as with the delayed restore.
+  if (preserve && pasteboard.changeCount() == changeCountAfterWrite) {
+    restoreSnapshot(std::move(snapshot), pasteboard);
+  }
   return failure(request.id, "cgevent_failed", kKeyEventsFailedMessage, !preserve);
 }
 
@@ -124,7 +128,7 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
     forgetClipboard(state);
     return failure(request.id, "modifiers_held", kModifiersHeldMessage, true);
   }
-  if (!postCommandV(platform)) return keyEventsFailed(request, state, pasteboard, preserve);
+  if (!postCommandV(platform)) return keyEventsFailed(request, state, pasteboard, preserve, changeCount);
   if (preserve) {
     std::uint64_t deadline =
         platform.monotonicNanoseconds() + static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;

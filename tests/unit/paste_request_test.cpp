@@ -184,6 +184,18 @@ TEST(PasteRequest, ScenarioTable) {
          s.paste();
        },
        {{"cgevent_failed !copiedOnly"}, {1, false, false}, 0, userMarked, 0}},
+      {"key events fail after the user copied while the paste waited: the copy stays",
+       [](PasteSession& s) {
+         s.userCopy("user");
+         s.fake.failEventSource = true;
+         s.fake.modifierFlags = [&s, copied = false](std::uint64_t) mutable {
+           if (!copied) s.userCopy("newer");
+           copied = true;
+           return std::uint64_t{0};
+         };
+         s.paste();
+       },
+       {{"cgevent_failed !copiedOnly"}, {1, false, false}, 0, "'newer'", 0}},
       {"key events fail on a second paste: the first paste's clipboard comes back",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -368,7 +380,7 @@ TEST(PasteRequest, LockHeldForTheSnapshotDecisionAndTheWholeRestoreOnly) {
       {"key events fail: immediate restore outside the lock",
        [](PasteSession& s) { s.fake.failEventSource = true; },
        {"pasteboardItems locked", "clearContents free", "writeObjects free", "changeCount free",
-        "clearContents free", "writeObjects free"}},
+        "changeCount free", "clearContents free", "writeObjects free"}},
       {"not trusted",
        [](PasteSession& s) { s.fake.trusted = false; },
        {"clearContents free", "writeObjects free", "changeCount free"}},
