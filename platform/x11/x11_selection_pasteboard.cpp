@@ -140,10 +140,11 @@ void SelectionPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
   std::lock_guard lock(mutex_);
   Written merged = *written_;
   for (auto& item : items) {
-    for (auto& [type, data] : item.representations()) {
-      auto same = [&](const Representation& rep) { return rep.first == type; };
+    for (auto& rep : item.representations()) {
+      const std::string& type = rep.first;
+      auto same = [&](const Representation& held) { return held.first == type; };
       if (std::find_if(merged.begin(), merged.end(), same) != merged.end()) continue;
-      merged.emplace_back(type, std::make_shared<const Bytes>(std::move(data)));
+      merged.emplace_back(type, std::make_shared<const Bytes>(std::move(rep.second)));
     }
   }
   written_ = std::make_shared<const Written>(std::move(merged));
