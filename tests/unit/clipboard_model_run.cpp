@@ -13,6 +13,7 @@
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
 #include "tests/unit/clipboard_model.h"
+#include "tests/unit/stdin_from_text.h"
 
 namespace tavu::testing::model {
 namespace {
@@ -23,30 +24,6 @@ constexpr int kFocusedId = 1;
 constexpr std::uint16_t kVirtualKeyC = 8;
 constexpr std::uint16_t kVirtualKeyV = 9;
 const std::string kSecret = "0123456789abcdef0123456789abcdef";
-
-// Standard input replaced by a pipe that holds `text` and then ends.
-class StdinFromText {
- public:
-  explicit StdinFromText(const std::string& text) : saved_(::dup(STDIN_FILENO)) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    // The lines of one session stay far below a pipe's capacity.
-    ssize_t written = ::write(fds[1], text.data(), text.size());
-    (void)written;
-    ::close(fds[1]);
-    ::dup2(fds[0], STDIN_FILENO);
-    ::close(fds[0]);
-  }
-  ~StdinFromText() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-  StdinFromText(const StdinFromText&) = delete;
-  StdinFromText& operator=(const StdinFromText&) = delete;
-
- private:
-  int saved_;
-};
 
 class EmitSink {
  public:

@@ -9,31 +9,12 @@
 #include "server/json_line_writer.h"
 #include "server/stdio_server.h"
 #include "tests/fake/fake_platform.h"
+#include "tests/unit/stdin_from_text.h"
 
 namespace tavu {
 namespace {
 
 const std::string kSecret = "0123456789abcdef0123456789abcdef";
-
-// Standard input replaced by a pipe that holds `text` and then ends.
-class StdinFromText {
- public:
-  explicit StdinFromText(const std::string& text) : saved_(::dup(STDIN_FILENO)) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fds[1]);
-    ::dup2(fds[0], STDIN_FILENO);
-    ::close(fds[0]);
-  }
-  ~StdinFromText() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 TEST(StdioServer, PendingRestoreRunsBeforeTheServerReturns) {
   const std::string hello = R"({"v":1,"id":"h","op":"hello","secret":")" + kSecret + "\"}\n";
@@ -62,7 +43,8 @@ TEST(StdioServer, PendingRestoreRunsBeforeTheServerReturns) {
     setEmitSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
     std::int32_t status;
     {
-      StdinFromText input(hello + paste + c.ending);
+      testing::StdinFromText input(hello + paste + c.ending);
+      ASSERT_TRUE(input.ok());
       status = runStdioServer(fake);
     }
     setEmitSinkForTesting(nullptr);
