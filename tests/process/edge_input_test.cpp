@@ -50,7 +50,8 @@ std::string outcome(const std::string& line) {
 // --- a 100 MB request line -------------------------------------------------
 
 // A sanitizer's allocator holds freed memory back for a while, so the memory
-// figures of a sanitized helper say nothing about its own copies.
+// figures of a sanitized helper say nothing about its own copies; there a
+// smaller line walks the same paths in a fraction of the time.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitizedBuild = true;
 #elif defined(__has_feature)
@@ -72,7 +73,7 @@ struct HugeLineCase {
 };
 
 TEST(EdgeInput, HundredMegabyteLine) {
-  constexpr std::size_t kFill = 100 * 1024 * 1024;
+  constexpr std::size_t kFill = (kSanitizedBuild ? 16 : 100) * 1024 * 1024;
   const HugeLineCase cases[] = {
       // Not JSON at all: only the line itself is ever held.
       {"not JSON", "", "", "|false|invalid_json", 2.0, 0.1},
@@ -106,8 +107,8 @@ TEST(EdgeInput, HundredMegabyteLine) {
     double peakLines = static_cast<double>(*peak - *baseline) / lineKb;
     double keptLines = static_cast<double>(*kept - *baseline) / lineKb;
     std::printf(
-        "100 MB line, %s: baseline %lld kB, peak %lld kB (+%.2f lines), after %lld kB (+%.2f lines)\n",
-        c.name, static_cast<long long>(*baseline), static_cast<long long>(*peak), peakLines,
+        "%zu MB line, %s: baseline %lld kB, peak %lld kB (+%.2f lines), after %lld kB (+%.2f lines)\n",
+        kFill >> 20, c.name, static_cast<long long>(*baseline), static_cast<long long>(*peak), peakLines,
         static_cast<long long>(*kept), keptLines);
     if (!kSanitizedBuild) {
       EXPECT_LT(peakLines, c.peakLines) << c.name;
