@@ -32,6 +32,7 @@
 #include "bench/figure_line.h"
 #include "paste/pasteboard_snapshot.h"
 #include "platform/x11/x11_selection_pasteboard.h"
+#include "tests/e2e/xvfb_server.h"
 #include "tests/process/helper_process.h"
 
 extern char** environ;
@@ -60,41 +61,6 @@ double percentile(std::vector<double> values, double p) {
 
 using tavu::bench::atMost;
 using tavu::bench::printFigure;
-
-// Xvfb on a free display, killed on destruction.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // Runs a program on the display to its end, as a shell script would: `input`
 // on its standard input, its standard output returned when `output` is set.
@@ -266,8 +232,8 @@ void benchKeyTap(const std::string& display, Display* x) {
 
 int main() {
   ::signal(SIGPIPE, SIG_IGN);
-  Xvfb xvfb;
-  if (xvfb.display().empty()) {
+  tavu::testing::XvfbServer xvfb;
+  if (!xvfb.ok()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;
   }

@@ -15,14 +15,9 @@
 namespace tavu {
 namespace {
 
+using testing::holdModifiers;
 using testing::PasteArgs;
 using testing::PasteSession;
-
-// Modifiers held from now for `ms` on the fake clock.
-void holdModifiers(PasteSession& s, std::uint64_t flags, std::uint64_t ms) {
-  std::uint64_t until = s.fake.nowNs + ms * 1'000'000;
-  s.fake.modifierFlags = [flags, until](std::uint64_t now) { return now < until ? flags : 0; };
-}
 
 struct StateAfter {
   std::uint64_t pasteEpoch;
