@@ -5,7 +5,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-  build-essential cmake ninja-build pkg-config git file man-db valgrind \
+  build-essential cmake ninja-build ccache pkg-config git file man-db valgrind \
   libsimdjson-dev libutf8proc-dev libbz2-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libx11-dev libxtst-dev libxfixes-dev libxi-dev libxcb1-dev libxcb-xfixes0-dev libatspi2.0-dev libglib2.0-dev \
   xvfb xauth xclip xdotool x11-xserver-utils x11-xkb-utils unicode-data \
