@@ -1,6 +1,8 @@
 // Round trip of `ping` through the helper against a line-echo program over the
-// same pipes, pipelined throughput, --version wall time and a serving
-// helper's peak memory.
+// same pipes, in interleaved blocks so machine noise hits both alike; the CPU
+// each spends per ping; pipelined throughput against the echo's; CPU while
+// idle; --version wall time and a serving helper's peak memory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -75,6 +77,22 @@ struct Child {
       buffer.append(buf, static_cast<std::size_t>(n));
     }
   }
+  // CPU time of all the process's threads so far, in nanoseconds (the first
+  // field of each thread's schedstat).
+  double cpuNs() const {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    if (DIR* dir = ::opendir(tasks.c_str())) {
+      while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        double ns = 0;
+        if (stat >> ns) total += ns;
+      }
+      ::closedir(dir);
+    }
+    return total;
+  }
   long rssKb() const {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -88,18 +106,34 @@ struct Child {
 const std::string kPing = R"({"v":1,"id":"1","op":"ping"})"
                           "\n";
 
-std::vector<double> roundTrips(Child& child, int count) {
-  std::vector<double> us;
-  us.reserve(count);
+// Appends `count` sequential round trips, in microseconds.
+void roundTrips(Child& child, int count, std::vector<double>& us) {
   for (int i = 0; i < count; ++i) {
     auto start = Clock::now();
     child.send(kPing);
     child.readLine();
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
-  std::sort(us.begin(), us.end());
-  return us;
 }
+
+// Seconds to answer `count` pings streamed by a writer thread.
+double pipelined(Child& child, int count) {
+  std::string batch;
+  batch.reserve(count * kPing.size());
+  for (int i = 0; i < count; ++i) batch += kPing;
+  auto start = Clock::now();
+  std::thread writer([&] { child.send(batch); });
+  for (int i = 0; i < count; ++i) child.readLine();
+  writer.join();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// What one side (helper or echo) accumulated over the interleaved blocks.
+struct Side {
+  std::vector<double> us;
+  double cpuNs = 0;
+  double pipelinedSeconds = 0;
+};
 
 double percentile(const std::vector<double>& sorted, double p) {
   return sorted[static_cast<std::size_t>(p * (sorted.size() - 1))];
@@ -117,23 +151,37 @@ int main(int argc, char** argv) {
   Child server(helper, {"--stdio"});
   server.send(R"({"v":1,"id":"h","op":"hello","secret":")" + kSecret + "\"}\n");
   server.readLine();
-  roundTrips(server, kWarm);
-  auto helperUs = roundTrips(server, kCount);
-
   Child baseline(echo, {});
-  roundTrips(baseline, kWarm);
-  auto echoUs = roundTrips(baseline, kCount);
+  std::vector<double> warm;
+  roundTrips(server, kWarm, warm);
+  roundTrips(baseline, kWarm, warm);
 
-  // Pipelined: a writer thread streams requests while we read the answers.
-  const int kPipelined = quick ? 50000 : 200000;
-  std::string batch;
-  for (int i = 0; i < kPipelined; ++i) batch += kPing;
-  auto start = Clock::now();
-  std::thread writer([&] { server.send(batch); });
-  for (int i = 0; i < kPipelined; ++i) server.readLine();
-  writer.join();
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // Blocks of helper and echo rounds in turn: a burst of load from other
+  // work on the machine lands on both sides.
+  const int kBlocks = 20, kPerBlock = kCount / kBlocks;
+  Side helperSide, echoSide;
+  for (int block = 0; block < kBlocks; ++block) {
+    for (auto [child, side] : {std::pair{&server, &helperSide}, std::pair{&baseline, &echoSide}}) {
+      double before = child->cpuNs();
+      roundTrips(*child, kPerBlock, side->us);
+      side->cpuNs += child->cpuNs() - before;
+    }
+  }
+  std::sort(helperSide.us.begin(), helperSide.us.end());
+  std::sort(echoSide.us.begin(), echoSide.us.end());
+
+  const int kPipelined = quick ? 20000 : 50000;
+  for (int round = 0; round < 4; ++round) {
+    helperSide.pipelinedSeconds += pipelined(server, kPipelined);
+    echoSide.pipelinedSeconds += pipelined(baseline, kPipelined);
+  }
   long rss = server.rssKb();
+
+  // Idle: a second with nothing to do must cost (next to) nothing.
+  double helperIdle = server.cpuNs(), echoIdle = baseline.cpuNs();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  helperIdle = server.cpuNs() - helperIdle;
+  echoIdle = baseline.cpuNs() - echoIdle;
 
   // --version wall time (spawn to exit), best of 20 runs, against /bin/true
   // spawned the same way: what starting any process costs on this machine.
@@ -160,11 +208,24 @@ int main(int argc, char** argv) {
   using tavu::bench::atLeast;
   using tavu::bench::atMost;
   using tavu::bench::printFigure;
+  const auto& helperUs = helperSide.us;
+  const auto& echoUs = echoSide.us;
   double p50 = percentile(helperUs, 0.5), p99 = percentile(helperUs, 0.99);
   double e50 = percentile(echoUs, 0.5), e99 = percentile(echoUs, 0.99);
-  printFigure("ping round trip p50 (vs line echo)", p50, "us", atMost(2 * e50, "<= 2x baseline"), e50);
-  printFigure("ping round trip p99 (vs line echo)", p99, "us", atMost(3 * e99, "<= 3x baseline"), e99);
-  printFigure("pipelined ping throughput", kPipelined / seconds, "req/s", atLeast(50000, ">= 50000 req/s"));
+  printFigure("ping round trip p50 (vs line echo, interleaved)", p50, "us",
+              atMost(1.5 * e50, "<= 1.5x baseline"), e50);
+  printFigure("ping round trip p99 (vs line echo, interleaved)", p99, "us", atMost(3 * e99, "<= 3x baseline"),
+              e99);
+  double helperCpu = helperSide.cpuNs / 1000 / helperUs.size(),
+         echoCpu = echoSide.cpuNs / 1000 / echoUs.size();
+  printFigure("CPU per sequential ping, all threads (vs line echo)", helperCpu, "us",
+              atMost(3 * echoCpu, "<= 3x baseline"), echoCpu);
+  double helperRate = 4 * kPipelined / helperSide.pipelinedSeconds;
+  double echoRate = 4 * kPipelined / echoSide.pipelinedSeconds;
+  printFigure("pipelined ping throughput (vs line echo)", helperRate, "req/s",
+              atLeast(100000, ">= 100000 req/s"), echoRate);
+  printFigure("CPU over 1 s idle (vs line echo)", helperIdle / 1e6, "ms", atMost(0.5, "<= 0.5 ms"),
+              echoIdle / 1e6);
   printFigure("--version wall, best of 20 (vs /bin/true)", bestVersionMs, "ms",
               atMost(bestTrueMs + 3, "< baseline + 3 ms"), bestTrueMs);
   printFigure("serving peak RSS", rss / 1024.0, "MB", atMost(8, "< 8 MB"));

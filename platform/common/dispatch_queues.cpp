@@ -1,11 +1,28 @@
 #include "platform/common/dispatch_queues.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
 
 namespace tavu::platform::common {
+
+DispatchQueues::DispatchQueues() {
+  // Both ends non-blocking: a full pipe already means a wake-up is pending,
+  // and the loop drains it without waiting.
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  for (int fd : ends) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  wakeRead_ = ends[0];
+  wakeWrite_ = ends[1];
+}
 
 DispatchQueues::~DispatchQueues() {
   {
@@ -14,6 +31,8 @@ DispatchQueues::~DispatchQueues() {
   }
   timerCv_.notify_all();
   if (timerThread_.joinable()) timerThread_.join();
+  if (wakeRead_ >= 0) ::close(wakeRead_);
+  if (wakeWrite_ >= 0) ::close(wakeWrite_);
 }
 
 std::uint64_t DispatchQueues::monotonicNanoseconds() {
@@ -22,112 +41,136 @@ std::uint64_t DispatchQueues::monotonicNanoseconds() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-namespace {
-
-// How long a waiting side polls before it sleeps. A request's answer usually
-// comes back within this, and polling saves two thread wake-ups per request.
-constexpr auto kSpin = std::chrono::microseconds(50);
-
-// A polite busy-wait step: no system call, just a hint to the core.
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
+void DispatchQueues::wakeLocked() {
+  if (wakePending_ || wakeWrite_ < 0) return;
+  wakePending_ = true;
+  const char byte = 0;
+  while (::write(wakeWrite_, &byte, 1) < 0 && errno == EINTR) {
+  }
 }
 
-template <typename Ready>
-bool spinUntil(Ready ready) {
-  auto until = std::chrono::steady_clock::now() + kSpin;
-  do {
-    for (int i = 0; i < 64; ++i) {
-      if (ready()) return true;
-      relax();
-    }
-  } while (std::chrono::steady_clock::now() < until);
-  return ready();
+bool DispatchQueues::enqueueMain(std::function<void()> work) {
+  std::lock_guard lock(mainMutex_);
+  if (mainStopped_.load(std::memory_order_relaxed)) return false;
+  mainTasks_.push_back(std::move(work));
+  wakeLocked();
+  return true;
 }
-
-}  // namespace
 
 void DispatchQueues::runMainLoop() {
-  for (;;) {
-    spinUntil([&] { return mainQueued_.load(std::memory_order_acquire) > 0; });
-    std::unique_lock lock(mainMutex_);
-    mainSleeping_ = true;
-    mainCv_.wait(lock, [&] { return mainStopped_ || !mainTasks_.empty(); });
-    mainSleeping_ = false;
-    if (mainStopped_) {
-      // Work queued after the stop is dropped; a waiting dispatchSyncMain is
-      // released by its own stopped check.
-      mainTasks_.clear();
-      mainQueued_.store(0);
+  PollSet pollSet;
+  // Swapped with the queue whole, so neither allocates once warm.
+  std::vector<std::function<void()>> batch;
+  while (!mainStopped_.load(std::memory_order_acquire)) {
+    batch.clear();
+    {
+      std::lock_guard lock(mainMutex_);
+      batch.swap(mainTasks_);
+    }
+    if (batch.empty()) {
+      waitForWork(pollSet);
+      continue;
+    }
+    for (auto& task : batch) {
+      if (mainStopped_.load(std::memory_order_acquire)) break;
+      task();
+      // Destroyed at once: a dispatchSyncMain caller is released by it.
+      task = nullptr;
+    }
+  }
+  // Work queued after the stop is dropped, which releases its waiters too.
+  // Taken under the lock: the loop cannot return, and its owner cannot
+  // destroy the queues, while a stopping thread still holds it.
+  std::vector<std::function<void()>> dropped;
+  std::lock_guard lock(mainMutex_);
+  dropped.swap(mainTasks_);
+}
+
+void DispatchQueues::waitForWork(PollSet& set) {
+  // Read without the lock on the hot path: the lock is the one every
+  // hand-off takes, and the watches rarely change.
+  if (watchesVersion_.load(std::memory_order_acquire) != set.version) {
+    std::lock_guard lock(mainMutex_);
+    set.watches = watches_;
+    set.version = watchesVersion_.load(std::memory_order_relaxed);
+    set.fds.assign(1, {wakeRead_, POLLIN, 0});
+    for (const Watch& watch : set.watches) set.fds.push_back({watch.fd, POLLIN, 0});
+  }
+  std::vector<pollfd>& fds = set.fds;
+  const std::vector<Watch>& watches = set.watches;
+  // Without a wake-up pipe (no fds left at start) the loop still works, by
+  // looking at its queue every millisecond.
+  if (::poll(fds.data(), fds.size(), wakeRead_ >= 0 ? -1 : 1) <= 0) return;
+  if (fds[0].revents != 0) {
+    // At most one byte is ever pending, so one read empties the pipe. Read
+    // before the flag is cleared: a task queued in between finds the flag
+    // still set and writes nothing, and the loop takes its queue next.
+    char bytes[64];
+    while (::read(wakeRead_, bytes, sizeof bytes) < 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(mainMutex_);
+    wakePending_ = false;
+  }
+  for (std::size_t i = 0; i < watches.size(); ++i) {
+    short ready = fds[i + 1].revents;
+    if (ready == 0) continue;
+    // A callback that changed the watches or stopped the loop makes the rest
+    // of this poll's results stale; the next poll reports them again.
+    if (watchesVersion_.load(std::memory_order_acquire) != set.version ||
+        mainStopped_.load(std::memory_order_acquire)) {
       return;
     }
-    auto task = std::move(mainTasks_.front());
-    mainTasks_.pop_front();
-    mainQueued_.fetch_sub(1, std::memory_order_relaxed);
-    lock.unlock();
-    task();
+    if ((ready & POLLNVAL) != 0) {
+      unwatchFileDescriptor(watches[i].fd);
+    } else {
+      (*watches[i].onReadable)();
+    }
   }
 }
 
 void DispatchQueues::stopMainLoop() {
-  // Notified under the lock: runMainLoop cannot return, and its owner cannot
-  // destroy the queues, while a stopping thread still touches them.
   std::lock_guard lock(mainMutex_);
-  mainStopped_ = true;
-  mainCv_.notify_all();
+  mainStopped_.store(true, std::memory_order_release);
+  wakeLocked();
 }
 
 void DispatchQueues::dispatchSyncMain(std::function<void()> work) {
-  // Shared by both sides: the waiter may see `done` and return while the main
-  // thread is still inside the notification.
-  struct Completion {
-    std::atomic<bool> done{false};
-    std::mutex mutex;
-    std::condition_variable cv;
+  // Set to 1 once the task is gone: run, or dropped at a stop. Shared by both
+  // sides: the waiter may see it and return while the main thread is still
+  // inside the notification. A futex-backed wait: no mutex for the two
+  // threads to collide on.
+  struct Release {
+    explicit Release(std::shared_ptr<std::atomic<std::uint32_t>> d) : done(std::move(d)) {}
+    ~Release() {
+      done->store(1, std::memory_order_release);
+      done->notify_all();
+    }
+    std::shared_ptr<std::atomic<std::uint32_t>> done;
   };
-  auto completion = std::make_shared<Completion>();
-  bool wake = false;
-  {
-    std::lock_guard lock(mainMutex_);
-    if (mainStopped_) return;
-    mainTasks_.emplace_back([completion, work = std::move(work)] {
-      work();
-      std::lock_guard doneLock(completion->mutex);
-      completion->done.store(true, std::memory_order_release);
-      completion->cv.notify_all();
-    });
-    mainQueued_.fetch_add(1, std::memory_order_release);
-    wake = mainSleeping_;
-  }
-  if (wake) mainCv_.notify_all();
-  if (spinUntil([&] { return completion->done.load(std::memory_order_acquire); })) return;
-  std::unique_lock doneLock(completion->mutex);
-  completion->cv.wait(doneLock, [&] {
-    if (completion->done.load(std::memory_order_acquire)) return true;
-    std::lock_guard lock(mainMutex_);
-    return mainStopped_;
-  });
+  auto done = std::make_shared<std::atomic<std::uint32_t>>(0);
+  enqueueMain([release = std::make_shared<Release>(done), work = std::move(work)] { work(); });
+  while (done->load(std::memory_order_acquire) == 0) done->wait(0, std::memory_order_acquire);
 }
 
-void DispatchQueues::dispatchAsyncMain(std::function<void()> work) {
-  bool wake = false;
-  {
-    std::lock_guard lock(mainMutex_);
-    if (mainStopped_) return;
-    mainTasks_.push_back(std::move(work));
-    mainQueued_.fetch_add(1, std::memory_order_release);
-    wake = mainSleeping_;
-  }
-  if (wake) mainCv_.notify_all();
+void DispatchQueues::dispatchAsyncMain(std::function<void()> work) { enqueueMain(std::move(work)); }
+
+void DispatchQueues::watchFileDescriptor(int fd, std::function<void()> onReadable) {
+  std::lock_guard lock(mainMutex_);
+  std::erase_if(watches_, [&](const Watch& watch) { return watch.fd == fd; });
+  watches_.push_back({fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
+  watchesVersion_.fetch_add(1, std::memory_order_release);
+  // A loop asleep in poll must add the fd to its set now.
+  wakeLocked();
 }
 
-void DispatchQueues::dispatchBackground(std::function<void()> work) {
-  std::thread(std::move(work)).detach();
+void DispatchQueues::unwatchFileDescriptor(int fd) {
+  std::lock_guard lock(mainMutex_);
+  if (std::erase_if(watches_, [&](const Watch& watch) { return watch.fd == fd; }) == 0) return;
+  watchesVersion_.fetch_add(1, std::memory_order_release);
+  wakeLocked();
 }
+
+void DispatchQueues::dispatchBackground(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
 void DispatchQueues::dispatchAfter(std::uint64_t deadlineNanoseconds, std::function<void()> work) {
   {

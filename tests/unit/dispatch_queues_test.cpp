@@ -1,8 +1,13 @@
 #include "platform/common/dispatch_queues.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace tavu::platform::common {
 namespace {
@@ -26,6 +31,108 @@ TEST(DispatchQueues, WaitWithNothingScheduledReturns) {
   DispatchQueues queues;
   queues.waitForScheduledWork();
   SUCCEED();
+}
+
+// Many hand-offs from two threads, mixed with queued tasks: every task runs on
+// the loop's thread, a sync caller returns only after its work ran, and each
+// thread's tasks keep their order.
+TEST(DispatchQueues, HandsWorkToTheLoopThreadInOrder) {
+  DispatchQueues queues;
+  const auto loopThread = std::this_thread::get_id();
+  constexpr int kRounds = 2000;
+  std::vector<int> seen[2];
+  std::atomic<bool> offThread{false};
+  auto client = [&](int who) {
+    for (int i = 0; i < kRounds; ++i) {
+      bool ran = false;
+      if (i % 3 == 0) {
+        queues.dispatchAsyncMain([&, who, i] { seen[who].push_back(i); });
+        continue;
+      }
+      queues.dispatchSyncMain([&, who, i] {
+        if (std::this_thread::get_id() != loopThread) offThread = true;
+        seen[who].push_back(i);
+        ran = true;
+      });
+      if (!ran) offThread = true;
+    }
+  };
+  std::atomic<int> finished{0};
+  std::thread a([&] {
+    client(0);
+    if (++finished == 2) queues.dispatchAsyncMain([&] { queues.stopMainLoop(); });
+  });
+  std::thread b([&] {
+    client(1);
+    if (++finished == 2) queues.dispatchAsyncMain([&] { queues.stopMainLoop(); });
+  });
+  queues.runMainLoop();
+  a.join();
+  b.join();
+  EXPECT_FALSE(offThread.load());
+  for (const auto& order : seen) {
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(kRounds));
+    for (int i = 0; i < kRounds; ++i) ASSERT_EQ(order[i], i);
+  }
+}
+
+// A task still queued when the loop stops is dropped; whoever waits for it
+// must get control back rather than wait forever.
+TEST(DispatchQueues, StopReleasesACallerWhoseWorkWasDropped) {
+  DispatchQueues queues;
+  std::atomic<bool> droppedRan{false};
+  queues.dispatchAsyncMain([&] {
+    // Gives the caller below time to queue behind us (not needed for the
+    // outcome, only to make the dropped path the likely one).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queues.stopMainLoop();
+  });
+  std::thread caller([&] { queues.dispatchSyncMain([&] { droppedRan = true; }); });
+  queues.runMainLoop();
+  caller.join();
+  EXPECT_FALSE(droppedRan.load());
+  // After the stop, the call returns at once.
+  queues.dispatchSyncMain([&] { droppedRan = true; });
+  EXPECT_FALSE(droppedRan.load());
+}
+
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    read = ends[0];
+    write = ends[1];
+  }
+  ~Pipe() {
+    ::close(read);
+    ::close(write);
+  }
+};
+
+// A watched fd wakes the sleeping loop; a watch added while it sleeps counts
+// at once; after an unwatch the fd no longer calls back.
+TEST(DispatchQueues, WatchedDescriptorWakesTheLoop) {
+  DispatchQueues queues;
+  Pipe signals;
+  std::string got;
+  std::thread peer([&] {
+    // Registered from another thread while the loop already sleeps.
+    queues.dispatchSyncMain([] {});
+    queues.watchFileDescriptor(signals.read, [&] {
+      char c;
+      if (::read(signals.read, &c, 1) != 1) return;
+      got += c;
+      if (c == 'b') {
+        queues.unwatchFileDescriptor(signals.read);
+        queues.stopMainLoop();
+      }
+    });
+    ASSERT_EQ(::write(signals.write, "ab", 2), 2);
+  });
+  queues.runMainLoop();
+  peer.join();
+  EXPECT_EQ(got, "ab");
 }
 
 }  // namespace
