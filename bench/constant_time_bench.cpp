@@ -26,7 +26,7 @@
 #endif
 
 #include "bench/figure_line.h"
-#include "server/constant_time_match.h"
+#include "wire/constant_time_match.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "bench/figure_line.h"
 #include "keytap/keytap_session.h"
 #include "keytap/tap_callback.h"
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
 
 namespace {

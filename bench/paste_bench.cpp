@@ -21,7 +21,7 @@
 #include "bench/figure_line.h"
 #include "paste/paste_request.h"
 #include "paste/pasteboard_snapshot.h"
-#include "server/helper_state.h"
+#include "wire/helper_state.h"
 #include "tests/fake/fake_platform.h"
 
 namespace {

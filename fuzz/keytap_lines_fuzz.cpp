@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "keytap/keytap_session.h"
 #include "platform/platform.h"
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
 
 namespace {

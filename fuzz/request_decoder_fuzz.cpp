@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "server/helper_request.h"
-#include "server/json_line_writer.h"
+#include "wire/helper_request.h"
+#include "wire/json_line_writer.h"
 #include "unicode/utf8.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "server/helper_state.h"
+#include "wire/helper_state.h"
 
 namespace tavu {
 

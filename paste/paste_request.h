@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "server/helper_request.h"
-#include "server/helper_state.h"
-#include "server/response.h"
+#include "wire/helper_request.h"
+#include "wire/helper_state.h"
+#include "wire/response.h"
 
 namespace tavu {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "paste/saved_pasteboard_item.h"
+#include "wire/saved_pasteboard_item.h"
 #include "platform/platform.h"
 
 namespace tavu {

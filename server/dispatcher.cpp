@@ -2,10 +2,10 @@
 
 #include "keytap/fn_status.h"
 #include "paste/paste_request.h"
-#include "server/constant_time_match.h"
+#include "wire/constant_time_match.h"
 #include "server/frontmost.h"
-#include "server/helper_request.h"
-#include "server/json_line_writer.h"
+#include "wire/helper_request.h"
+#include "wire/json_line_writer.h"
 #include "textread/read_cursor_context.h"
 #include "textread/read_selected_text.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "server/helper_state.h"
+#include "wire/helper_state.h"
 
 namespace tavu {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "server/response.h"
+#include "wire/response.h"
 
 namespace tavu {
 

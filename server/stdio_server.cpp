@@ -6,9 +6,9 @@
 #include <string>
 
 #include "server/dispatcher.h"
-#include "server/helper_state.h"
-#include "server/json_line_writer.h"
-#include "server/line_reader.h"
+#include "wire/helper_state.h"
+#include "wire/json_line_writer.h"
+#include "wire/line_reader.h"
 #include "unicode/utf8.h"
 
 namespace tavu {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "server/helper_state.h"
-#include "server/response.h"
+#include "wire/helper_state.h"
+#include "wire/response.h"
 
 namespace tavu {
 

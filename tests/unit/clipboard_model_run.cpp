@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "server/stdio_server.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"

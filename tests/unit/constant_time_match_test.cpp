@@ -1,4 +1,4 @@
-#include "server/constant_time_match.h"
+#include "wire/constant_time_match.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
 
 namespace tavu {

@@ -1,4 +1,4 @@
-#include "server/helper_request.h"
+#include "wire/helper_request.h"
 
 #include <gtest/gtest.h>
 

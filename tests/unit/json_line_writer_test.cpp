@@ -1,4 +1,4 @@
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 
 #include <gtest/gtest.h>
 

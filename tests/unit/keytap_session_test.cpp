@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
 

@@ -6,7 +6,7 @@
 
 #include "keytap/keytap_session.h"
 #include "keytap/tap_callback.h"
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
 

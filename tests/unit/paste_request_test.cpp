@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "tests/unit/paste_test_harness.h"
 
 namespace tavu {

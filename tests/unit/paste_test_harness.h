@@ -9,7 +9,7 @@
 
 #include "paste/paste_request.h"
 #include "paste/pasteboard_snapshot.h"
-#include "server/helper_state.h"
+#include "wire/helper_state.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/pasteboard_text.h"
 

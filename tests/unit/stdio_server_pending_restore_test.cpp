@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/json_line_writer.h"
+#include "wire/json_line_writer.h"
 #include "server/stdio_server.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/stdin_from_text.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "paste/pasteboard_snapshot.h"
-#include "server/helper_state.h"
-#include "server/response.h"
+#include "wire/helper_state.h"
+#include "wire/response.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/pasteboard_text.h"
 #include "textread/read_cursor_context.h"

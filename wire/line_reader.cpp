@@ -1,4 +1,4 @@
-#include "server/line_reader.h"
+#include "wire/line_reader.h"
 
 #include <errno.h>
 #include <unistd.h>

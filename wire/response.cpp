@@ -1,4 +1,4 @@
-#include "server/response.h"
+#include "wire/response.h"
 
 namespace tavu {
 

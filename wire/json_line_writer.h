@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/response.h"
+#include "wire/response.h"
 
 namespace tavu {
 

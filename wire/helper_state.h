@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "paste/saved_pasteboard_item.h"
+#include "wire/saved_pasteboard_item.h"
 
 namespace tavu {
 
