@@ -15,8 +15,8 @@
 #include "bench/figure_line.h"
 #include "keytap/keytap_session.h"
 #include "keytap/tap_callback.h"
-#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
+#include "wire/json_line_writer.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "bench/figure_line.h"
 #include "paste/paste_request.h"
 #include "paste/pasteboard_snapshot.h"
-#include "wire/helper_state.h"
 #include "tests/fake/fake_platform.h"
+#include "wire/helper_state.h"
 
 namespace {
 

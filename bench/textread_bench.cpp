@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/figure_line.h"
-#include "wire/helper_state.h"
 #include "tests/fake/fake_platform.h"
 #include "textread/read_cursor_context.h"
 #include "textread/read_selected_text.h"
+#include "wire/helper_state.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "fuzz/fuzz_support.h"
 #include "keytap/keytap_session.h"
 #include "platform/platform.h"
-#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
+#include "wire/json_line_writer.h"
 
 namespace {
 

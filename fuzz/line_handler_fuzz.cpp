@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "wire/helper_request.h"
-#include "wire/json_line_writer.h"
 #include "server/stdio_server.h"
 #include "tests/fake/fake_platform.h"
 #include "unicode/utf8.h"
+#include "wire/helper_request.h"
+#include "wire/json_line_writer.h"
 
 namespace {
 

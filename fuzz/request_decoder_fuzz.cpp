@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "unicode/utf8.h"
 #include "wire/helper_request.h"
 #include "wire/json_line_writer.h"
-#include "unicode/utf8.h"
 
 namespace {
 

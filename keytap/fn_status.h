@@ -9,6 +9,7 @@
 
 namespace tavu {
 
-Response handleFnStatusRequest(platform::Platform& platform, std::string_view id, std::int64_t protocolVersion);
+Response handleFnStatusRequest(platform::Platform& platform, std::string_view id,
+                               std::int64_t protocolVersion);
 
 }  // namespace tavu

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "wire/saved_pasteboard_item.h"
 #include "platform/platform.h"
+#include "wire/saved_pasteboard_item.h"
 
 namespace tavu {
 

@@ -2,12 +2,12 @@
 
 #include "keytap/fn_status.h"
 #include "paste/paste_request.h"
-#include "wire/constant_time_match.h"
 #include "server/frontmost.h"
-#include "wire/helper_request.h"
-#include "wire/json_line_writer.h"
 #include "textread/read_cursor_context.h"
 #include "textread/read_selected_text.h"
+#include "wire/constant_time_match.h"
+#include "wire/helper_request.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {
@@ -23,8 +23,8 @@ bool readAuthenticated(HelperState& state) {
   return state.authenticated;
 }
 
-Response helloResponse(platform::Platform& platform, const HelperRequest& request, std::string_view expectedSecret,
-                       HelperState& state) {
+Response helloResponse(platform::Platform& platform, const HelperRequest& request,
+                       std::string_view expectedSecret, HelperState& state) {
   if (!request.secret || !constantTimeMatch(*request.secret, expectedSecret)) {
     return errorResponse(request.id, "unauthorized");
   }
@@ -51,7 +51,8 @@ Response routeOperation(platform::Platform& platform, const HelperRequest& reque
     bool allow = request.allowCmdCFallback.value_or(false);
     return handleReadSelectedTextRequest(platform, state, request.id, allow, kProtocolVersion);
   }
-  if (op == "read-cursor-context") return handleReadCursorContextRequest(platform, request.id, kProtocolVersion);
+  if (op == "read-cursor-context")
+    return handleReadCursorContextRequest(platform, request.id, kProtocolVersion);
   return errorResponse(request.id, "unknown_op");
 }
 

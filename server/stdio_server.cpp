@@ -6,10 +6,10 @@
 #include <string>
 
 #include "server/dispatcher.h"
+#include "unicode/utf8.h"
 #include "wire/helper_state.h"
 #include "wire/json_line_writer.h"
 #include "wire/line_reader.h"
-#include "unicode/utf8.h"
 
 namespace tavu {
 namespace {

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "wire/json_line_writer.h"
 #include "server/stdio_server.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
 #include "tests/unit/clipboard_model.h"
 #include "tests/unit/stdin_from_text.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu::testing::model {
 namespace {

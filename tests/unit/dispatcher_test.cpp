@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {
@@ -42,27 +42,66 @@ TEST_F(DispatcherTest, AuthenticationStateMachine) {
   };
   const Step steps[] = {
       {"", "", true},
-      {"  ", R"({"v":1,"id":"","ok":false,"error":"invalid_json"})" "\n", true},
-      {request("shutdown"), R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n", true},
-      {request("no-such-op"), R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n", true},
-      {request("hello"), R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n", true},
-      {request("hello", R"(,"secret":"")"), R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n", true},
+      {"  ",
+       R"({"v":1,"id":"","ok":false,"error":"invalid_json"})"
+       "\n",
+       true},
+      {request("shutdown"),
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
+       true},
+      {request("no-such-op"),
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
+       true},
+      {request("hello"),
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
+       true},
+      {request("hello", R"(,"secret":"")"),
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
+       true},
       {request("hello", R"(,"secret":")" + kSecret + "x\""),
-       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n", true},
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
+       true},
       {request("hello", R"(,"secret":"0123456789ABCDEF0123456789abcdef")"),
-       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n", true},
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
+       true},
       {R"({"v":2,"id":"h2","op":"hello","secret":")" + kSecret + "\"}",
-       R"({"v":1,"id":"h2","ok":false,"error":"unsupported_version"})" "\n", true},
-      {request("ping"), R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n", true},
+       R"({"v":1,"id":"h2","ok":false,"error":"unsupported_version"})"
+       "\n",
+       true},
+      {request("ping"),
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
+       true},
       {request("hello", R"(,"secret":")" + kSecret + "\""),
-       R"({"v":1,"id":"r","ok":true,"version":"2.0.0","pid":4242,"axTrusted":true})" "\n", true},
-      {request("hello", R"(,"secret":"wrong")"), R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})" "\n",
+       R"({"v":1,"id":"r","ok":true,"version":"2.0.0","pid":4242,"axTrusted":true})"
+       "\n",
        true},
-      {request("ping"), R"({"v":1,"id":"r","ok":true,"axTrusted":true})" "\n", true},
-      {request("Ping"), R"({"v":1,"id":"r","ok":false,"error":"unknown_op"})" "\n", true},
-      {R"({"v":1,"id":"","op":"ping","text":"ignored","secret":"x"})", R"({"v":1,"id":"","ok":true,"axTrusted":true})" "\n",
+      {request("hello", R"(,"secret":"wrong")"),
+       R"({"v":1,"id":"r","ok":false,"error":"unauthorized"})"
+       "\n",
        true},
-      {request("shutdown"), R"({"v":1,"id":"r","ok":true})" "\n", false},
+      {request("ping"),
+       R"({"v":1,"id":"r","ok":true,"axTrusted":true})"
+       "\n",
+       true},
+      {request("Ping"),
+       R"({"v":1,"id":"r","ok":false,"error":"unknown_op"})"
+       "\n",
+       true},
+      {R"({"v":1,"id":"","op":"ping","text":"ignored","secret":"x"})",
+       R"({"v":1,"id":"","ok":true,"axTrusted":true})"
+       "\n",
+       true},
+      {request("shutdown"),
+       R"({"v":1,"id":"r","ok":true})"
+       "\n",
+       false},
   };
   for (const auto& step : steps) {
     bool goOn = true;
@@ -84,7 +123,8 @@ TEST_F(DispatcherTest, IdIsEchoedExactlyAndRejectedLinesKeepNoId) {
   EXPECT_EQ(handle(R"({"v":1,"id":"\u00e9t\u00e9 \ud83d\ude00","op":"ping"})"),
             "{\"v\":1,\"id\":\"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\",\"ok\":true,\"axTrusted\":true}\n");
   EXPECT_EQ(handle(R"({"v":1,"id":"kept?","op":"ping","targetPid":"1"})"),
-            R"({"v":1,"id":"","ok":false,"error":"invalid_json"})" "\n");
+            R"({"v":1,"id":"","ok":false,"error":"invalid_json"})"
+            "\n");
 }
 
 TEST_F(DispatcherTest, StateLockIsFreeAfterEveryLine) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {
@@ -34,7 +34,8 @@ TEST(Frontmost, EightKeysForEveryCase) {
        "example.cafe\",\"pid\":77,\"secureInput\":false,\"axTrusted\":true}"},
       {"name that is not UTF-8 still gets an answer", RunningApplication{"Caf\xe9", "id\xff", 9, true}, false,
        true, false,
-       "{\"v\":1,\"id\":\"f\",\"ok\":true,\"name\":\"Caf\xEF\xBF\xBD\",\"bundleId\":\"id\xEF\xBF\xBD\",\"pid\":9,"
+       "{\"v\":1,\"id\":\"f\",\"ok\":true,\"name\":\"Caf\xEF\xBF\xBD\",\"bundleId\":\"id\xEF\xBF\xBD\","
+       "\"pid\":9,"
        "\"secureInput\":false,\"axTrusted\":true}"},
       {"secure input while not trusted", std::nullopt, true, false, false,
        R"({"v":1,"id":"f","ok":true,"name":"","bundleId":"","pid":0,"secureInput":true,"axTrusted":false})"},

@@ -7,12 +7,16 @@ namespace {
 
 TEST(SerializeResponse, OneLineWithEscapes) {
   Response response;
-  response.set("v", 1).set("id", std::string("a\n\"b\\\x01\x7f\t")).set("ok", true).set("n", std::int64_t{-9});
+  response.set("v", 1)
+      .set("id", std::string("a\n\"b\\\x01\x7f\t"))
+      .set("ok", true)
+      .set("n", std::int64_t{-9});
   response.set("name", "K\xC3\xA4yttäjä");
   auto line = serializeResponse(response);
   ASSERT_TRUE(line);
-  EXPECT_EQ(*line, "{\"v\":1,\"id\":\"a\\n\\\"b\\\\\\u0001\\u007f\\t\",\"ok\":true,\"n\":-9,"
-                   "\"name\":\"K\xC3\xA4yttäjä\"}");
+  EXPECT_EQ(*line,
+            "{\"v\":1,\"id\":\"a\\n\\\"b\\\\\\u0001\\u007f\\t\",\"ok\":true,\"n\":-9,"
+            "\"name\":\"K\xC3\xA4yttäjä\"}");
   EXPECT_EQ(line->find('\n'), std::string::npos);
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {

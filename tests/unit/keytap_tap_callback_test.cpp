@@ -6,9 +6,9 @@
 
 #include "keytap/keytap_session.h"
 #include "keytap/tap_callback.h"
-#include "wire/json_line_writer.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "wire/json_line_writer.h"
 #include "tests/unit/paste_test_harness.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {

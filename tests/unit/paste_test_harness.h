@@ -9,9 +9,9 @@
 
 #include "paste/paste_request.h"
 #include "paste/pasteboard_snapshot.h"
-#include "wire/helper_state.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/pasteboard_text.h"
+#include "wire/helper_state.h"
 
 namespace tavu::testing {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "wire/json_line_writer.h"
 #include "server/stdio_server.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/stdin_from_text.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {

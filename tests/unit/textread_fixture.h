@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "paste/pasteboard_snapshot.h"
-#include "wire/helper_state.h"
-#include "wire/response.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/pasteboard_text.h"
 #include "textread/read_cursor_context.h"
 #include "textread/read_selected_text.h"
+#include "wire/helper_state.h"
+#include "wire/response.h"
 
 namespace tavu::testing {
 
