@@ -56,6 +56,12 @@ std::size_t asciiPrefixLength(std::string_view text) {
   return pos;
 }
 
+std::string_view leadingCodePoints(std::string_view text, std::int64_t count) {
+  std::size_t end = 0;
+  for (; count > 0 && end < text.size(); --count) end += decodeUtf8(text, end).length;
+  return text.substr(0, end);
+}
+
 // simdjson's validator checks the same well-formedness as decodeUtf8 (no
 // overlongs, surrogates or values above U+10FFFF) at many gigabytes a second.
 bool isValidUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }

@@ -66,6 +66,11 @@ void appendUtf8(std::string& out, char32_t codePoint);
 /// Length of the longest prefix of `text` that is plain ASCII.
 std::size_t asciiPrefixLength(std::string_view text);
 
+/// The leading `count` characters of `text` (all of it when shorter, none for
+/// a count of zero or less). An ill-formed sequence counts as one character,
+/// as it does once repaired.
+std::string_view leadingCodePoints(std::string_view text, std::int64_t count);
+
 /// True when `text` is well-formed UTF-8 (see decodeUtf8).
 bool isValidUtf8(std::string_view text);
 

@@ -7,7 +7,8 @@
 #include "platform/atspi/atspi_context.h"
 #include "platform/atspi/atspi_queries.h"
 #include "platform/atspi/atspi_roles.h"
-#include "platform/atspi/atspi_text_units.h"
+#include "unicode/utf16_window.h"
+#include "unicode/utf8.h"
 
 namespace tavu::platform::atspi {
 
@@ -148,8 +149,9 @@ AttributeOutcome readSelectedTextRange(AppHealth& health, AtspiAccessible* eleme
   // Offsets count code points; the text before the end gives UTF-16 units.
   auto prefix = fetchText(health, element, text.value.get(), 0, span.end);
   if (!prefix.ok()) return failure(prefix.error);
-  std::int64_t location = utf16Length(firstCodePoints(prefix.value, span.start));
-  return success(AXRange{location, utf16Length(prefix.value) - location});
+  auto location =
+      static_cast<std::int64_t>(unicode::utf16Length(unicode::leadingCodePoints(prefix.value, span.start)));
+  return success(AXRange{location, static_cast<std::int64_t>(unicode::utf16Length(prefix.value)) - location});
 }
 
 using Reader = AttributeOutcome (*)(AppHealth&, AtspiAccessible*);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "unicode/utf8.h"
 
 namespace tavu::platform::x11 {
 namespace {
@@ -34,45 +35,11 @@ bool isTextTarget(std::string_view target) {
   return target == kUtf8String || target == kMimeUtf8 || target == kString || target == kText;
 }
 
-// Whether no byte has its high bit set; eight bytes at a time.
-bool isAscii(const std::uint8_t* data, std::size_t size) {
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if (word & 0x8080808080808080ULL) return false;
-  }
-  for (; i < size; ++i) {
-    if (data[i] & 0x80) return false;
-  }
-  return true;
+std::string_view asText(const Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Length of the UTF-8 sequence starting at `i`, or 0 when it is malformed.
-std::size_t utf8SequenceLength(const Bytes& s, std::size_t i) {
-  std::uint8_t c = s[i];
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((s[i + k] & 0xC0) != 0x80) return 0;
-  }
-  if (n == 2 && c < 0xC2) return 0;                                       // overlong
-  if (n == 3 && c == 0xE0 && s[i + 1] < 0xA0) return 0;                   // overlong
-  if (n == 3 && c == 0xED && s[i + 1] >= 0xA0) return 0;                  // surrogate
-  if (n == 4 && c == 0xF0 && s[i + 1] < 0x90) return 0;                   // overlong
-  if (n == 4 && (c > 0xF4 || (c == 0xF4 && s[i + 1] >= 0x90))) return 0;  // > U+10FFFF
-  return n;
-}
-
-bool isValidUtf8(const Bytes& s) {
-  if (isAscii(s.data(), s.size())) return true;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = utf8SequenceLength(s, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
+bool isAscii(const Bytes& bytes) { return unicode::asciiPrefixLength(asText(bytes)) == bytes.size(); }
 
 }  // namespace
 
@@ -129,7 +96,7 @@ std::vector<std::string> targetsForType(std::string_view type, const std::vector
 bool isResourceType(std::string_view type) { return contains(kResourceTypes, type); }
 
 Bytes stringTargetToUtf8(Bytes data) {
-  if (isValidUtf8(data)) return data;
+  if (unicode::isValidUtf8(asText(data))) return data;
   Bytes out;
   out.reserve(data.size() * 2);
   for (std::uint8_t c : data) {
@@ -144,21 +111,16 @@ Bytes stringTargetToUtf8(Bytes data) {
 }
 
 SharedBytes utf8ToStringTarget(const SharedBytes& text) {
-  if (!text || isAscii(text->data(), text->size())) return text;
-  // Only U+0080..U+00FF (lead bytes C2 and C3) fit ISO 8859-1.
+  if (!text || isAscii(*text)) return text;
+  // Only U+0080..U+00FF fit ISO 8859-1.
   Bytes out;
   out.reserve(text->size());
-  const Bytes& s = *text;
+  const std::string_view s = asText(*text);
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = utf8SequenceLength(s, i);
-    if (n == 1) {
-      out.push_back(s[i]);
-    } else if (n == 2 && s[i] <= 0xC3) {
-      out.push_back(static_cast<std::uint8_t>(((s[i] & 0x03) << 6) | (s[i + 1] & 0x3F)));
-    } else {
-      return text;
-    }
-    i += n;
+    const unicode::DecodedChar c = unicode::decodeUtf8(s, i);
+    if (!c.valid || c.codePoint > 0xFF) return text;
+    out.push_back(static_cast<std::uint8_t>(c.codePoint));
+    i += c.length;
   }
   return std::make_shared<const Bytes>(std::move(out));
 }

@@ -3,12 +3,30 @@
 #include <string>
 #include <vector>
 
+#include "unicode/utf16_window.h"
 #include "unicode/utf8.h"
 
 namespace tavu::unicode {
 namespace {
 
 const std::string kFFFD = "\uFFFD";
+
+// Accessibility offsets in characters turned into UTF-16 units.
+TEST(Utf8, LeadingCodePointsMeasureInUtf16Units) {
+  struct Case {
+    const char* text;
+    std::int64_t codePoints;
+    std::size_t units;
+  };
+  const Case cases[] = {
+      {"", 0, 0},    {"", 3, 0},        {"abc", 0, 0},        {"abc", 2, 2},  {"abc", 9, 3},
+      {"ä😀b", 1, 1}, {"ä😀b", 2, 3},     {"ä😀b", 3, 4},        {"😀😀", 1, 2},   {"日本", 2, 2},
+      {"🇫🇮", 2, 4},  {"e\u0301", 2, 2}, {"\U0010FFFF", 1, 2}, {"abc", -1, 0}, {"\xF0\x9F\x98z", 2, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16Length(leadingCodePoints(c.text, c.codePoints)), c.units) << c.text << " " << c.codePoints;
+  }
+}
 
 struct SanitizeCase {
   const char* name;

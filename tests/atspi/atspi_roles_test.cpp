@@ -1,27 +1,10 @@
-// Conversions that need no desktop: code points to UTF-16 units, roles to names.
-#include <gtest/gtest.h>
-
+// Role names need no desktop.
 #include "platform/atspi/atspi_roles.h"
-#include "platform/atspi/atspi_text_units.h"
+
+#include <gtest/gtest.h>
 
 namespace tavu::platform::atspi {
 namespace {
-
-TEST(AtspiTextUnits, CountsUtf16UnitsOfLeadingCodePoints) {
-  struct Case {
-    const char* text;
-    std::int64_t codePoints;
-    std::int64_t units;
-  };
-  const Case cases[] = {
-      {"", 0, 0},    {"", 3, 0},        {"abc", 0, 0},        {"abc", 2, 2},  {"abc", 9, 3},
-      {"ä😀b", 1, 1}, {"ä😀b", 2, 3},     {"ä😀b", 3, 4},        {"😀😀", 1, 2},   {"日本", 2, 2},
-      {"🇫🇮", 2, 4},  {"e\u0301", 2, 2}, {"\U0010FFFF", 1, 2}, {"abc", -1, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf16Length(firstCodePoints(c.text, c.codePoints)), c.units) << c.text << " " << c.codePoints;
-  }
-}
 
 TEST(AtspiRoles, NamesRolesTheMacOsWay) {
   struct Case {
