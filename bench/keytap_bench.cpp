@@ -82,9 +82,11 @@ PerEvent feed(tavu::fake::FakePlatform& fake, const std::vector<Event>& events) 
 }
 
 struct Rig {
-  Rig() { state.eventTap = fake.createEventTap(tavu::kKeyTapEventMask, &tavu::tapCallback, &state); }
+  explicit Rig(tavu::JsonLineWriter& out) : state(fake, out) {
+    state.eventTap = fake.createEventTap(tavu::kKeyTapEventMask, &tavu::tapCallback, &state);
+  }
   tavu::fake::FakePlatform fake;
-  tavu::KeyTapState state{fake};
+  tavu::KeyTapState state;
 };
 
 // Best of several passes, so a neighbour's burst on a shared machine does not
@@ -111,10 +113,9 @@ void runFigures(int passes) {
   auto events = mixedEvents();
   std::size_t lines = 0;
   {
-    Rig rig;
-    tavu::setEmitSinkForTesting([&](std::string_view) { ++lines; });
+    tavu::JsonLineWriter counting([&](std::string_view) { ++lines; });
+    Rig rig(counting);
     PerEvent cost = bestOf(passes, rig, events);
-    tavu::setEmitSinkForTesting(nullptr);
     lines /= static_cast<std::size_t>(passes);
     std::printf("keytap callback: %zu events gave %zu lines\n", kEvents, lines);
     printFigures("counting sink", cost);
@@ -125,7 +126,8 @@ void runFigures(int passes) {
     int saved = ::dup(STDOUT_FILENO);
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
-    Rig rig;
+    tavu::JsonLineWriter out;
+    Rig rig(out);
     PerEvent cost = bestOf(passes, rig, events);
     ::dup2(saved, STDOUT_FILENO);
     ::close(null);
@@ -136,13 +138,12 @@ void runFigures(int passes) {
 
 void BM_TapCallbackCountingSink(benchmark::State& bench) {
   auto events = mixedEvents();
-  Rig rig;
   std::size_t lines = 0;
-  tavu::setEmitSinkForTesting([&](std::string_view) { ++lines; });
+  tavu::JsonLineWriter counting([&](std::string_view) { ++lines; });
+  Rig rig(counting);
   for (auto _ : bench) {
     for (const Event& e : events) rig.fake.deliver(e.type, e.vk, e.flags);
   }
-  tavu::setEmitSinkForTesting(nullptr);
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * events.size()));
   benchmark::DoNotOptimize(lines);
 }

@@ -1,6 +1,7 @@
 #include "entry/helper_main.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,11 +12,18 @@
 #include "paste/self_test.h"
 #include "platform/platform.h"
 #include "server/stdio_server.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {
 
-using ModeEntry = std::int32_t (*)(platform::Platform&);
+using ModeEntry = std::int32_t (*)(platform::Platform&, JsonLineWriter&);
+
+std::int32_t runSelfTestMode(platform::Platform& platform, JsonLineWriter&) { return runSelfTest(platform); }
+
+std::int32_t runKeyTapMode(platform::Platform& platform, JsonLineWriter& out) {
+  return runKeyTapSession(platform, out, STDIN_FILENO);
+}
 
 // The flags in the order they are tested; the first present one decides.
 struct Mode {
@@ -24,8 +32,8 @@ struct Mode {
 };
 constexpr Mode kModes[] = {
     {"--version", nullptr},
-    {"--self-test", &runSelfTest},
-    {"--keytap", &runMacKeyTapLoop},
+    {"--self-test", &runSelfTestMode},
+    {"--keytap", &runKeyTapMode},
     {"--stdio", &runStdioServer},
 };
 
@@ -48,7 +56,8 @@ std::int32_t TavuSystemHelperMain::main(int argc, char** argv) {
     // the failed write is seen and handled like the end of input.
     ::signal(SIGPIPE, SIG_IGN);
     auto platform = platform::selectPlatform();
-    std::int32_t status = mode.run(*platform);
+    JsonLineWriter out;
+    std::int32_t status = mode.run(*platform, out);
     platform->prepareToExit();
     return status;
   }

@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.mainLoopRunsBackgroundWork = true;
 
   std::vector<std::string> written;
-  tavu::setEmitSinkForTesting([&written](std::string_view line) { written.emplace_back(line); });
+  tavu::JsonLineWriter out([&written](std::string_view line) { written.emplace_back(line); });
   EventChecker checker;
   bool eventsDelivered = false;
   fake.mainLoopBody = [&] {
@@ -168,8 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static tavu::fuzz::InputFile stdinFile;
   stdinFile.fill(input);
-  const std::int32_t status = tavu::runKeyTapSession(fake, stdinFile.fd());
-  tavu::setEmitSinkForTesting(nullptr);
+  const std::int32_t status = tavu::runKeyTapSession(fake, out, stdinFile.fd());
 
   require(!written.empty(), "the session always writes its first line");
   const JsonObject first = tavu::fuzz::requireJsonLine(written[0]);

@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t pauseNs = std::uint64_t{scenario.timing & 15u} * 100'000'000;
 
   std::vector<std::string> written;
-  tavu::setEmitSinkForTesting([&written](std::string_view line) { written.emplace_back(line); });
+  tavu::JsonLineWriter out([&written](std::string_view line) { written.emplace_back(line); });
   std::size_t handled = 0;
   bool shutdownServed = false;
   bool clipboardMayChange = false;
@@ -280,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   replaceStandardInput(body);
-  require(tavu::runStdioServer(fake) == 0, "the server ends with status 0");
+  require(tavu::runStdioServer(fake, out) == 0, "the server ends with status 0");
   require(handled == lines.size() || shutdownServed, "every line is handled until a shutdown");
   require(fake.pendingTimers() == 0, "pending clipboard restores run before the server returns");
   require(fake.liveElements == 0 && fake.liveEvents == 0, "nothing is left unreleased");
@@ -289,6 +289,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!clipboardMayChange) {
     require(userClipboard(fake.general) == clipboardBefore, "the clipboard comes back");
   }
-  tavu::setEmitSinkForTesting(nullptr);
   return 0;
 }

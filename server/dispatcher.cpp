@@ -7,7 +7,6 @@
 #include "textread/read_selected_text.h"
 #include "wire/constant_time_match.h"
 #include "wire/helper_request.h"
-#include "wire/json_line_writer.h"
 
 namespace tavu {
 namespace {
@@ -58,31 +57,31 @@ Response routeOperation(platform::Platform& platform, const HelperRequest& reque
 
 }  // namespace
 
-bool handleStdioLine(platform::Platform& platform, const std::string& line, std::string_view expectedSecret,
-                     HelperState& state) {
+bool handleStdioLine(platform::Platform& platform, JsonLineWriter& out, const std::string& line,
+                     std::string_view expectedSecret, HelperState& state) {
   if (line.empty()) return true;
   auto request = decodeHelperRequest(line);
   if (!request) {
-    emitTapJson(errorResponse("", "invalid_json"));
+    out.write(errorResponse("", "invalid_json"));
     return true;
   }
   if (request->v != kProtocolVersion) {
-    emitTapJson(errorResponse(request->id, "unsupported_version"));
+    out.write(errorResponse(request->id, "unsupported_version"));
     return true;
   }
   if (request->op == "hello") {
-    emitTapJson(helloResponse(platform, *request, expectedSecret, state));
+    out.write(helloResponse(platform, *request, expectedSecret, state));
     return true;
   }
   if (!readAuthenticated(state)) {
-    emitTapJson(errorResponse(request->id, "unauthorized"));
+    out.write(errorResponse(request->id, "unauthorized"));
     return true;
   }
   if (request->op == "shutdown") {
-    emitTapJson(baseResponse(kProtocolVersion, request->id, true));
+    out.write(baseResponse(kProtocolVersion, request->id, true));
     return false;
   }
-  emitTapJson(routeOperation(platform, *request, state));
+  out.write(routeOperation(platform, *request, state));
   return true;
 }
 

@@ -7,14 +7,16 @@
 
 #include "platform/platform.h"
 #include "wire/helper_state.h"
+#include "wire/json_line_writer.h"
 
 namespace tavu {
 
 inline constexpr std::string_view kHelperVersion = "2.0.0";
 
-/// Handles one line (without its terminator) on the main thread. False only
-/// after the response to an authenticated shutdown has been written.
-bool handleStdioLine(platform::Platform& platform, const std::string& line, std::string_view expectedSecret,
-                     HelperState& state);
+/// Handles one line (without its terminator) on the main thread, writing its
+/// response to `out`. False only after the response to an authenticated
+/// shutdown has been written.
+bool handleStdioLine(platform::Platform& platform, JsonLineWriter& out, const std::string& line,
+                     std::string_view expectedSecret, HelperState& state);
 
 }  // namespace tavu

@@ -8,7 +8,6 @@
 #include "server/dispatcher.h"
 #include "unicode/utf8.h"
 #include "wire/helper_state.h"
-#include "wire/json_line_writer.h"
 #include "wire/line_reader.h"
 
 namespace tavu {
@@ -18,7 +17,8 @@ constexpr std::size_t kMinimumSecretBytes = 32;
 
 // Reads standard input and hands each line to the main thread, one at a time,
 // until input ends, a shutdown was served, or our standard output is gone.
-void readRequests(platform::Platform& platform, const std::string& secret, HelperState& state) {
+void readRequests(platform::Platform& platform, JsonLineWriter& out, const std::string& secret,
+                  HelperState& state) {
   LineReader reader(STDIN_FILENO);
   for (;;) {
     // A fresh string each time, so a huge line's memory goes once it is served.
@@ -27,23 +27,23 @@ void readRequests(platform::Platform& platform, const std::string& secret, Helpe
     // Well-formed lines, nearly all of them, are used as read, not copied.
     if (!unicode::isValidUtf8(line)) line = unicode::sanitizeUtf8(line);
     bool goOn = true;
-    platform.dispatchSyncMain([&] { goOn = handleStdioLine(platform, line, secret, state); });
+    platform.dispatchSyncMain([&] { goOn = handleStdioLine(platform, out, line, secret, state); });
     // A parent that closed our output can read no answer: like end of input.
-    if (!goOn || standardOutputClosed()) break;
+    if (!goOn || out.closed()) break;
   }
   platform.stopMainLoop();
 }
 
 }  // namespace
 
-std::int32_t runStdioServer(platform::Platform& platform) {
+std::int32_t runStdioServer(platform::Platform& platform, JsonLineWriter& out) {
   auto secret = platform.environmentValue("TAVU_HELPER_SECRET");
   if (!secret || secret->size() < kMinimumSecretBytes) {
     std::fputs("TavuSystemHelper requires TAVU_HELPER_SECRET (>= 32 bytes) in environment.\n", stderr);
     return 1;
   }
   HelperState state;
-  platform.dispatchBackground([&] { readRequests(platform, *secret, state); });
+  platform.dispatchBackground([&] { readRequests(platform, out, *secret, state); });
   platform.runMainLoop();
   // A paste's clipboard restore still pending must not be lost with the
   // process: let it run at its own deadline (at most a few seconds away).

@@ -3,19 +3,12 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 
 #include "unicode/utf8.h"
 
 namespace tavu {
 namespace {
-
-std::atomic<bool> outputClosed{false};
-std::function<void(std::string_view)>& testSink() {
-  static std::function<void(std::string_view)> sink;
-  return sink;
-}
 
 bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == 0x7f; }
 
@@ -100,19 +93,15 @@ std::optional<std::string> serializeResponse(const Response& response) {
   return out;
 }
 
-void emitTapJson(const Response& response) {
+void JsonLineWriter::write(const Response& response) {
   auto line = serializeResponse(response);
   if (!line) return;
   *line += '\n';
-  if (auto& sink = testSink()) {
-    sink(*line);
+  if (sink_) {
+    sink_(*line);
     return;
   }
-  if (!writeAll(*line)) outputClosed.store(true);
+  if (!writeAll(*line)) closed_.store(true);
 }
-
-bool standardOutputClosed() { return outputClosed.load(); }
-
-void setEmitSinkForTesting(std::function<void(std::string_view)> sink) { testSink() = std::move(sink); }
 
 }  // namespace tavu

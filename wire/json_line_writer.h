@@ -1,11 +1,13 @@
-// The one writer of JSON lines to standard output, used by both long-running
-// modes.
+// The writer of JSON lines, passed to both long-running modes like the
+// platform.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "wire/response.h"
 
@@ -15,16 +17,31 @@ namespace tavu {
 /// line feed. Nothing when a text value is not valid UTF-8.
 std::optional<std::string> serializeResponse(const Response& response);
 
-/// Writes the response and a line feed to standard output, unbuffered, as one
-/// write. A response that cannot be serialised is dropped. Never reports an
-/// error; a failed write marks standard output as closed.
-void emitTapJson(const Response& response);
+/// Where the responses go: standard output in the helper, a function in tests.
+/// Passed to the modes like the platform. Safe to use from several threads;
+/// each line is handed on whole.
+class JsonLineWriter {
+ public:
+  using LineSink = std::function<void(std::string_view line)>;
 
-/// Whether a write found standard output closed by the peer.
-bool standardOutputClosed();
+  /// Writes to standard output.
+  JsonLineWriter() = default;
+  /// Hands each line, line feed included, to `sink` instead.
+  explicit JsonLineWriter(LineSink sink) : sink_(std::move(sink)) {}
+  JsonLineWriter(const JsonLineWriter&) = delete;
+  JsonLineWriter& operator=(const JsonLineWriter&) = delete;
 
-/// Tests capture the lines instead of writing to file descriptor 1; an empty
-/// function restores the real output.
-void setEmitSinkForTesting(std::function<void(std::string_view line)> sink);
+  /// Writes the response and a line feed, unbuffered, as one write. A
+  /// response that cannot be serialised is dropped. Never reports an error; a
+  /// failed write marks the output as closed.
+  void write(const Response& response);
+
+  /// Whether a write found the output closed by the peer.
+  bool closed() const { return closed_.load(); }
+
+ private:
+  LineSink sink_;
+  std::atomic<bool> closed_{false};
+};
 
 }  // namespace tavu

@@ -25,14 +25,6 @@ constexpr std::uint16_t kVirtualKeyC = 8;
 constexpr std::uint16_t kVirtualKeyV = 9;
 const std::string kSecret = "0123456789abcdef0123456789abcdef";
 
-class EmitSink {
- public:
-  explicit EmitSink(std::function<void(std::string_view)> sink) { setEmitSinkForTesting(std::move(sink)); }
-  ~EmitSink() { setEmitSinkForTesting(nullptr); }
-  EmitSink(const EmitSink&) = delete;
-  EmitSink& operator=(const EmitSink&) = delete;
-};
-
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -114,9 +106,9 @@ class SessionRun {
     }
     std::int32_t status;
     {
-      EmitSink sink([this](std::string_view line) { onResponse(std::string(line)); });
+      JsonLineWriter out([this](std::string_view line) { onResponse(std::string(line)); });
       StdinFromText stdinText(input);
-      status = runStdioServer(fake_);
+      status = runStdioServer(fake_, out);
     }
     if (divergence_) return divergence_;
     if (status != 0) return "the server ended with status " + std::to_string(status);

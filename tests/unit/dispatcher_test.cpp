@@ -12,15 +12,10 @@ const std::string kSecret = "0123456789abcdef0123456789abcdef";
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setEmitSinkForTesting([this](std::string_view line) { lines.emplace_back(line); });
-  }
-  void TearDown() override { setEmitSinkForTesting(nullptr); }
-
   // Handles one line; gives the line written (or "" when none) and the result.
   std::string handle(const std::string& line, bool* goOn = nullptr) {
     lines.clear();
-    bool result = handleStdioLine(fake, line, kSecret, state);
+    bool result = handleStdioLine(fake, out, line, kSecret, state);
     if (goOn != nullptr) *goOn = result;
     EXPECT_LE(lines.size(), 1u);
     return lines.empty() ? "" : lines[0];
@@ -32,6 +27,7 @@ class DispatcherTest : public ::testing::Test {
   fake::FakePlatform fake;
   HelperState state;
   std::vector<std::string> lines;
+  JsonLineWriter out{[this](std::string_view line) { lines.emplace_back(line); }};
 };
 
 TEST_F(DispatcherTest, AuthenticationStateMachine) {

@@ -32,11 +32,10 @@ TEST(SerializeResponse, InvalidUtf8IsDropped) {
   EXPECT_FALSE(serializeResponse(response));
 }
 
-TEST(EmitTapJson, WritesOneTerminatedLine) {
+TEST(JsonLineWriter, WritesOneTerminatedLine) {
   std::vector<std::string> lines;
-  setEmitSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
-  emitTapJson(baseResponse(1, "x", true));
-  setEmitSinkForTesting(nullptr);
+  JsonLineWriter out([&](std::string_view line) { lines.emplace_back(line); });
+  out.write(baseResponse(1, "x", true));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "{\"v\":1,\"id\":\"x\",\"ok\":true}\n");
 }

@@ -27,16 +27,8 @@ class SessionRig {
   SessionRig() {
     EXPECT_EQ(::pipe(fds_), 0);
     fake.environment["TAVU_HELPER_SECRET"] = kSecret;
-    setEmitSinkForTesting([this](std::string_view line) {
-      JsonObject object;
-      EXPECT_TRUE(testing::parseFlatObject(std::string(line.substr(0, line.size() - 1)), object)) << line;
-      EXPECT_EQ(line.back(), '\n');
-      lines.push_back(object);
-      watcherStartedBeforeLine.push_back(!fake.backgroundWork.empty());
-    });
   }
   ~SessionRig() {
-    setEmitSinkForTesting(nullptr);
     closeInput();
     ::close(fds_[0]);
   }
@@ -48,7 +40,7 @@ class SessionRig {
     if (fds_[1] >= 0) ::close(fds_[1]);
     fds_[1] = -1;
   }
-  std::int32_t run() { return runKeyTapSession(fake, fds_[0]); }
+  std::int32_t run() { return runKeyTapSession(fake, out_, fds_[0]); }
   // Bytes still unread in the pipe (the write end is closed first).
   std::string unreadInput() {
     closeInput();
@@ -70,6 +62,13 @@ class SessionRig {
 
  private:
   int fds_[2] = {-1, -1};
+  JsonLineWriter out_{[this](std::string_view line) {
+    JsonObject object;
+    EXPECT_TRUE(testing::parseFlatObject(std::string(line.substr(0, line.size() - 1)), object)) << line;
+    EXPECT_EQ(line.back(), '\n');
+    lines.push_back(object);
+    watcherStartedBeforeLine.push_back(!fake.backgroundWork.empty());
+  }};
 };
 
 class KeyTapSessionTest : public ::testing::Test {

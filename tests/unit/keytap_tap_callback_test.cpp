@@ -55,11 +55,7 @@ Event up(std::int64_t vk, std::uint64_t f = 0) { return {EventType::kKeyUp, vk, 
 
 class TapCallbackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setEmitSinkForTesting([this](std::string_view line) { lines.push_back(describe(std::string(line))); });
-    state.eventTap = fake.createEventTap(kKeyTapEventMask, &tapCallback, &state);
-  }
-  void TearDown() override { setEmitSinkForTesting(nullptr); }
+  void SetUp() override { state.eventTap = fake.createEventTap(kKeyTapEventMask, &tapCallback, &state); }
 
   std::vector<std::string> run(const std::vector<Event>& events) {
     lines.clear();
@@ -68,8 +64,9 @@ class TapCallbackTest : public ::testing::Test {
   }
 
   fake::FakePlatform fake;
-  KeyTapState state{fake};
   std::vector<std::string> lines;
+  JsonLineWriter out{[this](std::string_view line) { lines.push_back(describe(std::string(line))); }};
+  KeyTapState state{fake, out};
 };
 
 struct Case {

@@ -40,14 +40,13 @@ TEST(StdioServer, PendingRestoreRunsBeforeTheServerReturns) {
     fake.mainLoopRunsBackgroundWork = true;
     fake.general.userCopyString("user");
     std::vector<std::string> lines;
-    setEmitSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
+    JsonLineWriter out([&](std::string_view line) { lines.emplace_back(line); });
     std::int32_t status;
     {
       testing::StdinFromText input(hello + paste + c.ending);
       ASSERT_TRUE(input.ok());
-      status = runStdioServer(fake);
+      status = runStdioServer(fake, out);
     }
-    setEmitSinkForTesting(nullptr);
     EXPECT_EQ(status, 0) << c.name;
     ASSERT_EQ(lines.size(), c.lines) << c.name;
     EXPECT_NE(lines[1].find(R"("ok":true)"), std::string::npos) << c.name << ": " << lines[1];
