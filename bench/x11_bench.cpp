@@ -41,7 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using tavu::testing::HelperProcess;
+using tavu::test::HelperProcess;
 
 constexpr double kKeyUpPauseMs = 12.0;  // the paste's own pause between key down and up
 constexpr int kPasteRounds = 40;
@@ -129,7 +129,7 @@ bool okLine(const std::optional<std::string>& line) {
 
 // 1. Median milliseconds of one paste each way.
 void benchPaste(const std::string& display) {
-  std::string secret = tavu::testing::makeSecret();
+  std::string secret = tavu::test::makeSecret();
   HelperProcess helper({"--stdio"}, helperEnvironment(display, secret));
   helper.write(R"({"v":1,"id":"h","op":"hello","secret":")" + secret + "\"}\n");
   if (!okLine(helper.readLine())) {
@@ -197,7 +197,7 @@ void benchSnapshot(const std::string& display) {
 
 // 3. Milliseconds from XTestFakeKeyEvent to the line, per event.
 void benchKeyTap(const std::string& display, Display* x) {
-  std::string secret = tavu::testing::makeSecret();
+  std::string secret = tavu::test::makeSecret();
   HelperProcess tap({"--keytap"}, helperEnvironment(display, secret));
   tap.write(R"({"secret":")" + secret + "\"}\n");
   std::optional<std::string> ready = tap.readLine();
@@ -232,7 +232,7 @@ void benchKeyTap(const std::string& display, Display* x) {
 
 int main() {
   ::signal(SIGPIPE, SIG_IGN);
-  tavu::testing::XvfbServer xvfb;
+  tavu::test::XvfbServer xvfb;
   if (!xvfb.ok()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     return 1;

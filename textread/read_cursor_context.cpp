@@ -25,7 +25,7 @@ Response context(std::int64_t protocolVersion, std::string_view id, std::string 
 }
 
 Response failure(std::int64_t protocolVersion, std::string_view id, std::string_view code) {
-  return textread::textReadFailure(protocolVersion, id, code);
+  return textReadFailure(protocolVersion, id, code);
 }
 
 // The location of the selected-text range, when the element reports a range
@@ -40,10 +40,10 @@ std::optional<std::int64_t> selectionStart(platform::Platform& platform, const p
 
 // From the focused element on: its value and the window around its cursor.
 Response readFocusedContext(platform::Platform& platform, std::string_view id, std::int64_t protocolVersion) {
-  platform::AXElementRef focused = textread::copyFocusedElement(platform);
+  platform::AXElementRef focused = copyFocusedElement(platform);
   if (!focused) return failure(protocolVersion, id, "no_focus");
   if (isElementSecureField(platform, *focused)) return failure(protocolVersion, id, "secure_input");
-  std::optional<std::string> value = textread::copyStringAttribute(platform, *focused, "AXValue");
+  std::optional<std::string> value = copyStringAttribute(platform, *focused, "AXValue");
   if (!value || value->empty()) return failure(protocolVersion, id, "empty_value");
   // Without a usable range the cursor is the end of the text; the window
   // clamps any cursor to the text's length. Its ends never split a surrogate
@@ -57,12 +57,12 @@ Response readFocusedContext(platform::Platform& platform, std::string_view id, s
 
 Response handleReadCursorContextRequest(platform::Platform& platform, std::string_view id,
                                         std::int64_t protocolVersion) {
-  if (textread::secureInputIsOn(platform)) return failure(protocolVersion, id, "secure_input");
-  if (textread::testSwitchIsOn(platform, textread::kSimulateAxOffSwitch)) {
+  if (secureInputIsOn(platform)) return failure(protocolVersion, id, "secure_input");
+  if (testSwitchIsOn(platform, kSimulateAxOffSwitch)) {
     return failure(protocolVersion, id, "accessibility_missing");
   }
   if (auto testContext = platform.environmentValue(kCursorContextSwitch)) {
-    return context(protocolVersion, id, textread::limitToGraphemes(*testContext, kTestContextLimit));
+    return context(protocolVersion, id, limitToGraphemes(*testContext, kTestContextLimit));
   }
   if (!platform.isProcessTrusted()) return failure(protocolVersion, id, "accessibility_missing");
   return readFocusedContext(platform, id, protocolVersion);

@@ -20,12 +20,12 @@ constexpr std::size_t kSelectionLimit = 2000;
 Response selection(std::int64_t protocolVersion, std::string_view id, std::string_view text,
                    std::string_view source) {
   Response response = baseResponse(protocolVersion, id, true);
-  response.set("text", textread::limitToGraphemes(text, kSelectionLimit)).set("source", source);
+  response.set("text", limitToGraphemes(text, kSelectionLimit)).set("source", source);
   return response;
 }
 
 Response failure(std::int64_t protocolVersion, std::string_view id, std::string_view code) {
-  return textread::textReadFailure(protocolVersion, id, code);
+  return textReadFailure(protocolVersion, id, code);
 }
 
 // The test selection stands in for accessibility and the clipboard alike:
@@ -49,10 +49,10 @@ struct AccessibilitySelection {
 
 // The elements are released before this returns.
 AccessibilitySelection readAccessibilitySelection(platform::Platform& platform) {
-  platform::AXElementRef focused = textread::copyFocusedElement(platform);
+  platform::AXElementRef focused = copyFocusedElement(platform);
   if (!focused) return {};
   if (isElementSecureField(platform, *focused)) return {.secureField = true, .text = std::nullopt};
-  auto text = textread::copyStringAttribute(platform, *focused, "AXSelectedText");
+  auto text = copyStringAttribute(platform, *focused, "AXSelectedText");
   if (!text || unicode::isBlank(*text)) return {};
   return {.secureField = false, .text = std::move(text)};
 }
@@ -61,8 +61,8 @@ AccessibilitySelection readAccessibilitySelection(platform::Platform& platform) 
 
 Response handleReadSelectedTextRequest(platform::Platform& platform, HelperState& state, std::string_view id,
                                        bool allowCmdCFallback, std::int64_t protocolVersion) {
-  if (textread::secureInputIsOn(platform)) return failure(protocolVersion, id, "secure_input");
-  if (textread::testSwitchIsOn(platform, textread::kSimulateAxOffSwitch)) {
+  if (secureInputIsOn(platform)) return failure(protocolVersion, id, "secure_input");
+  if (testSwitchIsOn(platform, kSimulateAxOffSwitch)) {
     return failure(protocolVersion, id, "accessibility_missing");
   }
   if (auto testSelection = platform.environmentValue(kSelectedTextSwitch)) {

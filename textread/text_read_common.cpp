@@ -5,7 +5,7 @@
 #include "unicode/graphemes.h"
 #include "unicode/utf8.h"
 
-namespace tavu::textread {
+namespace tavu {
 
 bool testSwitchIsOn(platform::Platform& platform, std::string_view name) {
   auto value = platform.environmentValue(name);
@@ -49,4 +49,4 @@ Response textReadFailure(std::int64_t protocolVersion, std::string_view id, std:
   return response;
 }
 
-}  // namespace tavu::textread
+}  // namespace tavu

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "wire/response.h"
 
-namespace tavu::textread {
+namespace tavu {
 
 inline constexpr std::string_view kSimulateSecureInputSwitch = "TAVU_TEST_SIMULATE_SECURE_INPUT";
 inline constexpr std::string_view kSimulateAxOffSwitch = "TAVU_TEST_SIMULATE_AX_OFF";
@@ -39,4 +39,4 @@ std::string limitToGraphemes(std::string_view text, std::size_t maxClusters);
 /// A failure of a text reader: "v", "id", "ok" false, "code", "text" "".
 Response textReadFailure(std::int64_t protocolVersion, std::string_view id, std::string_view code);
 
-}  // namespace tavu::textread
+}  // namespace tavu

@@ -16,8 +16,8 @@
 
 namespace {
 
-using tavu::testing::AtspiAccessibility;
-using tavu::testing::AXElementRef;
+using tavu::test::AtspiAccessibility;
+using tavu::test::AXElementRef;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 400;
@@ -56,9 +56,9 @@ int main() {
     std::fprintf(stderr, "no accessibility bus\n");
     return 1;
   }
-  tavu::testing::GtkWindowProcess window;
+  tavu::test::GtkWindowProcess window;
   if (!window.ready() ||
-      !tavu::testing::eventually([&] { return tavu::testing::focusedRole(*ax) == "AXTextArea"; })) {
+      !tavu::test::eventually([&] { return tavu::test::focusedRole(*ax) == "AXTextArea"; })) {
     std::fprintf(stderr, "the GTK window did not appear\n");
     return 1;
   }
@@ -69,7 +69,7 @@ int main() {
 
   AXElementRef systemWide = ax->createSystemWideElement();
   auto focused = [&] { return ax->copyAttributeValue(*systemWide, "AXFocusedUIElement"); };
-  AXElementRef view = tavu::testing::focusedElement(*ax);
+  AXElementRef view = tavu::test::focusedElement(*ax);
   measure(50, [&] { focused(); });  // warm up
 
   tavu::bench::printFigure("atspi open, the window has just started the bus", openMs, "ms");
@@ -107,7 +107,7 @@ int main() {
     auto element = focused();
     afterMove.push_back(millisecondsSince(start));
     auto* found = std::get_if<AXElementRef>(&element.value);
-    if (found != nullptr && tavu::testing::stringAttribute(*ax, **found, "AXRole") == move.role) ++right;
+    if (found != nullptr && tavu::test::stringAttribute(*ax, **found, "AXRole") == move.role) ++right;
   }
   report("focused element just after a move", 10, afterMove);
   tavu::bench::printFigure("atspi right element just after a move", right,

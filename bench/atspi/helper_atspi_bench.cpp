@@ -19,8 +19,8 @@
 
 namespace {
 
-using tavu::testing::HelperClient;
-using tavu::testing::JsonObject;
+using tavu::test::HelperClient;
+using tavu::test::JsonObject;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 500;
@@ -71,7 +71,7 @@ std::string linesOfText(int count) {
 }  // namespace
 
 int main() {
-  tavu::testing::GtkWindowProcess window;
+  tavu::test::GtkWindowProcess window;
   HelperClient helper;
   if (!window.ready() || !helper.ready()) {
     std::fprintf(stderr, "the GTK window or the helper did not start\n");
@@ -81,15 +81,14 @@ int main() {
   window.setText("view", text);
   window.select("view", 300, 340);
   auto selectionRead = [](const JsonObject& r) {
-    return tavu::testing::stringField(r, "source") == "ax" &&
-           tavu::testing::stringField(r, "text").size() >= 40;
+    return tavu::test::stringField(r, "source") == "ax" && tavu::test::stringField(r, "text").size() >= 40;
   };
-  auto answeredOk = [](const JsonObject& r) { return tavu::testing::boolField(r, "ok") == true; };
+  auto answeredOk = [](const JsonObject& r) { return tavu::test::boolField(r, "ok") == true; };
   // The helper connects to the accessibility bus on the first request that needs it.
   auto firstStart = Clock::now();
   auto first = helper.request("read-selected-text");
   double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - firstStart).count();
-  if (!tavu::testing::eventually([&] {
+  if (!tavu::test::eventually([&] {
         auto response = helper.request("read-selected-text");
         return response && selectionRead(*response);
       })) {

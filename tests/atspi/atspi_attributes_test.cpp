@@ -7,7 +7,7 @@
 #include "tests/atspi/atspi_test_support.h"
 #include "tests/atspi/gtk_window_process.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using platform::AXError;
@@ -156,4 +156,4 @@ TEST_F(AtspiAttributesTest, UnknownAttributesAndForeignElementsAreRefused) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -9,7 +9,7 @@
 #include "tests/atspi/atspi_test_support.h"
 #include "tests/atspi/gtk_window_process.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using platform::AXError;
@@ -105,4 +105,4 @@ TEST_F(AtspiFocusTest, AnswersCallersOnSeveralThreads) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

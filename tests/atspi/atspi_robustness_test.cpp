@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using platform::AXError;
@@ -146,4 +146,4 @@ TEST(AtspiWithoutBus, NoBusAddressAtAllGivesNothing) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -4,7 +4,7 @@
 #include <thread>
 #include <variant>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 AXElementRef focusedElement(AtspiAccessibility& ax) {
   AXElementRef systemWide = ax.createSystemWideElement();
@@ -50,4 +50,4 @@ bool eventually(const std::function<bool()>& condition) {
   return true;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

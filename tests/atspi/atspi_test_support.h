@@ -10,7 +10,7 @@
 #include "platform/atspi/atspi_accessibility.h"
 #include "platform/platform.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 
 using platform::AXCopyResult;
 using platform::AXElement;
@@ -35,4 +35,4 @@ std::string describe(const AXCopyResult& result);
 /// measuring time.
 bool eventually(const std::function<bool()>& condition);
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace tavu::testing {
+namespace tavu::test {
 
 namespace {
 
@@ -169,4 +169,4 @@ void GtkWindowProcess::stop() { ::kill(pid_, SIGSTOP); }
 
 void GtkWindowProcess::resume() { ::kill(pid_, SIGCONT); }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

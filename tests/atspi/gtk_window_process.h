@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 class GtkWindowProcess {
  public:
@@ -59,4 +59,4 @@ class GtkWindowProcess {
   bool ready_ = false;
 };
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -4,7 +4,7 @@
 #include <map>
 #include <variant>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -82,4 +82,4 @@ std::optional<std::int64_t> intField(const JsonObject& response, const std::stri
   return *number;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

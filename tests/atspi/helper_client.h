@@ -12,7 +12,7 @@
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 
 class HelperClient {
  public:
@@ -55,4 +55,4 @@ std::optional<bool> boolField(const JsonObject& response, const std::string& key
 /// An integer member of a response; nothing when absent or of another type.
 std::optional<std::int64_t> intField(const JsonObject& response, const std::string& key);
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

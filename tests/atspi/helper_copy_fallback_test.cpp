@@ -10,7 +10,7 @@
 #include "tests/atspi/helper_client.h"
 #include "tests/atspi/xclip_clipboard.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 constexpr std::string_view kReadSelected = "read-selected-text";
@@ -68,4 +68,4 @@ TEST(HelperCopyFallback, CopiesTheSelectionAndPutsTheClipboardBack) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -11,7 +11,7 @@
 #include "tests/atspi/helper_client.h"
 #include "tests/atspi/xclip_clipboard.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 constexpr std::string_view kReadSelected = "read-selected-text";
@@ -67,4 +67,4 @@ TEST(HelperStoppedApplication, AnswersInTimeKeepsServingAndRecovers) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

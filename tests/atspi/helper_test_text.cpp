@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string firstDifference(std::string_view actual, std::string_view expected) 
          "\", expected \"" + std::string(expected.substr(at, 24)) + "\"";
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 /// Code points in well-formed UTF-8 `text`.
 int codePoints(std::string_view text);
@@ -27,4 +27,4 @@ CursorWindow cursorWindow(std::string_view text, int caret, int radius);
 /// byte that differs, so a failure does not print two long texts whole.
 std::string firstDifference(std::string_view actual, std::string_view expected);
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

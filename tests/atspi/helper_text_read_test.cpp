@@ -12,7 +12,7 @@
 #include "tests/atspi/helper_test_text.h"
 #include "tests/atspi/xclip_clipboard.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 constexpr std::string_view kReadSelected = "read-selected-text";
@@ -154,4 +154,4 @@ TEST_F(HelperTextReadTest, PasswordFieldRefusesPasteAndReading) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

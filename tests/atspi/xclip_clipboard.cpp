@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace tavu::testing {
+namespace tavu::test {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::string compareRestored(const ClipboardContents& before, const ClipboardCont
   return problems;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

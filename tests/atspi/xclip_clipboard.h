@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 /// The targets an owner offers and the bytes of each data target.
 struct ClipboardContents {
@@ -33,4 +33,4 @@ std::optional<ClipboardContents> readClipboard();
 /// adds; "" when it holds the same data.
 std::string compareRestored(const ClipboardContents& before, const ClipboardContents& after);
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

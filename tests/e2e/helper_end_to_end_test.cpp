@@ -33,7 +33,7 @@
 
 extern char** environ;
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -408,4 +408,4 @@ TEST_F(HelperEndToEndTest, ClipboardManagerKeepsTheUsersClipboardAfterExit) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

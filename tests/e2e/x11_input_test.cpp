@@ -14,7 +14,7 @@
 
 #include "platform/x11/x11_platform.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using platform::EventType;
@@ -304,4 +304,4 @@ TEST(X11DisplayLossTest, EndsTheProcessWithStatus3) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

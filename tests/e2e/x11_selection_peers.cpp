@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 struct Free {
@@ -337,4 +337,4 @@ bool TargetsLessOwner::owns() {
   return reply && reply->owner == client_.window();
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 using ByteString = std::string;
 
@@ -124,4 +124,4 @@ class MiniClipboardManager {
   std::thread thread_;
 };
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

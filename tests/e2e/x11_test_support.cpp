@@ -9,7 +9,7 @@
 
 #include "platform/x11/x11_platform.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 // Bounds for waits on the server: far beyond any real latency, only there so
@@ -133,4 +133,4 @@ bool nextEvent(Display* display, int type, XEvent* out) {
   return false;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "tests/e2e/xvfb_server.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 
 /// Runs a shell command with DISPLAY set; returns its exit status.
 int runOnDisplay(const std::string& display, const std::string& command);
@@ -87,4 +87,4 @@ Window makeAppWindow(Display* display, long pid, const std::string& instance, co
 /// false if none came.
 bool nextEvent(Display* display, int type, XEvent* event);
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

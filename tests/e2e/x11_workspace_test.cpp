@@ -10,7 +10,7 @@
 // After GoogleTest, whose names Xlib's macros would clobber.
 #include <X11/Xatom.h>
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using platform::RunningApplication;
@@ -171,4 +171,4 @@ TEST_F(X11WorkspaceTest, ActivatingWithAWindowManagerAsksIt) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 XvfbServer::XvfbServer() {
   int fds[2];
@@ -35,4 +35,4 @@ XvfbServer::~XvfbServer() {
   ::waitpid(pid_, &status, 0);
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

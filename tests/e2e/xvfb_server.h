@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 class XvfbServer {
  public:
@@ -24,4 +24,4 @@ class XvfbServer {
   std::string display_;
 };
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -10,7 +10,7 @@
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -235,4 +235,4 @@ TEST(EdgeInput, LongestPossibleSecretInAMegabyteEnvironment) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

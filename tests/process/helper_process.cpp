@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -210,4 +210,4 @@ RunResult runHelper(std::vector<std::string> args, const std::string& input,
   return result;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

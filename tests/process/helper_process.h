@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 /// The command that the helper is started under, from TAVU_HELPER_LAUNCHER
 /// (words split at blanks, the program as an absolute path; for instance
@@ -69,4 +69,4 @@ struct RunResult {
 RunResult runHelper(std::vector<std::string> args, const std::string& input,
                     std::map<std::string, std::string> env = {});
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

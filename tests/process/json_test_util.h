@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 using JsonValue = std::variant<std::string, std::int64_t, bool>;
 using JsonObject = std::map<std::string, JsonValue>;
@@ -44,4 +44,4 @@ inline JsonObject parsed(const std::string& line) {
   return object;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

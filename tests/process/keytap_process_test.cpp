@@ -8,7 +8,7 @@
 
 #include "tests/process/helper_process.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 const std::string kRefusal = "TavuSystemHelper --keytap requires TAVU_HELPER_SECRET (>= 32 bytes).\n";
@@ -96,4 +96,4 @@ TEST(KeyTapProcess, HandshakeWaitsForTheWholeFirstLine) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -10,7 +10,7 @@
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 const std::string kAccessibilityMessage =
@@ -106,4 +106,4 @@ TEST(HeadlessPaste, SessionEndingRightAfterAPasteEndsCleanly) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -6,12 +6,13 @@
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 const std::string kVersion = "TavuSystemHelper 2.0.0\n";
 const std::string kUsage = "Usage: TavuSystemHelper [--version | --self-test | --stdio | --keytap]\n";
-const std::string kStdioRefusal = "TavuSystemHelper requires TAVU_HELPER_SECRET (>= 32 bytes) in environment.\n";
+const std::string kStdioRefusal =
+    "TavuSystemHelper requires TAVU_HELPER_SECRET (>= 32 bytes) in environment.\n";
 
 std::string hello(const std::string& secret, const std::string& id = "h") {
   return R"({"v":1,"id":")" + id + R"(","op":"hello","secret":")" + secret + "\"}\n";
@@ -39,8 +40,14 @@ TEST(CommandLine, FlagsAreTestedInFixedOrder) {
       {{"--stdio", "--version"}, kVersion, "", 0},
       {{"--self-test", "--version"}, kVersion, "", 0},
       // No secret: the key-tap refusal shows which mode ran.
-      {{"--stdio", "--keytap"}, "", "TavuSystemHelper --keytap requires TAVU_HELPER_SECRET (>= 32 bytes).\n", 1},
-      {{"--keytap", "--stdio"}, "", "TavuSystemHelper --keytap requires TAVU_HELPER_SECRET (>= 32 bytes).\n", 1},
+      {{"--stdio", "--keytap"},
+       "",
+       "TavuSystemHelper --keytap requires TAVU_HELPER_SECRET (>= 32 bytes).\n",
+       1},
+      {{"--keytap", "--stdio"},
+       "",
+       "TavuSystemHelper --keytap requires TAVU_HELPER_SECRET (>= 32 bytes).\n",
+       1},
       {{"--stdio"}, "", kStdioRefusal, 1},
   };
   for (const auto& c : cases) {
@@ -137,7 +144,10 @@ TEST(StdioServer, HelloReportsTheHelpersOwnPid) {
 TEST(StdioServer, ShutdownStopsReading) {
   std::string secret = makeSecret();
   HelperProcess helper({"--stdio"}, {{"TAVU_HELPER_SECRET", secret}});
-  helper.write(hello(secret) + R"({"v":1,"id":"s","op":"shutdown"})" "\n" R"({"v":1,"id":"after","op":"ping"})" "\n");
+  helper.write(hello(secret) + R"({"v":1,"id":"s","op":"shutdown"})"
+                               "\n"
+                               R"({"v":1,"id":"after","op":"ping"})"
+                               "\n");
   // Stdin stays open: the process must end by itself.
   std::string out = helper.readAllStdout();
   auto lines = splitLines(out);
@@ -153,7 +163,10 @@ TEST(StdioServer, PipelinedRequestsAreAnsweredInOrder) {
   std::string secret = makeSecret();
   std::string input = hello(secret);
   constexpr int kCount = 5000;
-  for (int i = 0; i < kCount; ++i) input += R"({"v":1,"id":")" + std::to_string(i) + R"(","op":"ping"})" "\n";
+  for (int i = 0; i < kCount; ++i)
+    input += R"({"v":1,"id":")" + std::to_string(i) +
+             R"(","op":"ping"})"
+             "\n";
   auto result = runHelper({"--stdio"}, input, {{"TAVU_HELPER_SECRET", secret}});
   auto lines = splitLines(result.out);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kCount + 1));
@@ -168,8 +181,8 @@ TEST(StdioServer, PipelinedRequestsAreAnsweredInOrder) {
 TEST(StdioServer, EveryOddLineGetsExactlyOneValidAnswer) {
   std::string secret = makeSecret();
   const std::string lines[] = {
-      std::string("{\"v\":1,\"id\":\"bad\xff\xfe\",\"op\":\"ping\"}"),  // invalid UTF-8 is replaced
-      R"({"v":1,"id":"\ud800","op":"ping"})",                            // lone surrogate
+      std::string("{\"v\":1,\"id\":\"bad\xff\xfe\",\"op\":\"ping\"}"),    // invalid UTF-8 is replaced
+      R"({"v":1,"id":"\ud800","op":"ping"})",                             // lone surrogate
       std::string("{\"v\":1,\"id\":\"nul\",\"op\":\"ping\"}\0tail", 31),  // NUL after the object
       R"([1,2])",
       R"({"v":1,"id":"x","op":"ping"} {"v":1})",
@@ -195,10 +208,11 @@ TEST(StdioServer, ClosedStdoutEndsLikeEndOfInput) {
   std::string secret = makeSecret();
   HelperProcess helper({"--stdio"}, {{"TAVU_HELPER_SECRET", secret}});
   helper.closeStdout();
-  helper.write(hello(secret) + R"({"v":1,"id":"p","op":"ping"})" "\n");
+  helper.write(hello(secret) + R"({"v":1,"id":"p","op":"ping"})"
+                               "\n");
   // Not killed by SIGPIPE: an ordinary exit with status 0.
   EXPECT_EQ(helper.wait(), 0);
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

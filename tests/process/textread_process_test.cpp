@@ -8,7 +8,7 @@
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 // Runs one authenticated request with these switches; gives its response line.
@@ -137,4 +137,4 @@ TEST(TextReadProcess, TestSwitches) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

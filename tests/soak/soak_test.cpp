@@ -13,7 +13,7 @@
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -221,4 +221,4 @@ TEST(Soak, MillionMixedRequestsThroughOneHelper) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

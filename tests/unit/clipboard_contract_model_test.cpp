@@ -16,7 +16,7 @@
 
 #include "tests/unit/clipboard_model_run.h"
 
-namespace tavu::testing::model {
+namespace tavu::test::model {
 namespace {
 
 constexpr std::uint64_t kDefaultSeed = 20240611;
@@ -92,4 +92,4 @@ TEST(ClipboardContractModel, RandomSessionsMatchTheContract) {
 }
 
 }  // namespace
-}  // namespace tavu::testing::model
+}  // namespace tavu::test::model

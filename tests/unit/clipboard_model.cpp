@@ -4,7 +4,7 @@
 
 #include "paste/pasteboard_snapshot.h"
 
-namespace tavu::testing::model {
+namespace tavu::test::model {
 namespace {
 
 constexpr std::int64_t kDefaultRestoreDelayMs = 600;
@@ -161,4 +161,4 @@ void ClipboardModel::advanceTo(std::uint64_t nowNs) {
   }
 }
 
-}  // namespace tavu::testing::model
+}  // namespace tavu::test::model

@@ -12,7 +12,7 @@
 
 #include "tests/unit/clipboard_model_steps.h"
 
-namespace tavu::testing::model {
+namespace tavu::test::model {
 
 /// The board with the dictated text, as the helper writes it: one item, the
 /// text as plain text, marked transient and machine-made.
@@ -70,4 +70,4 @@ class ClipboardModel {
   std::vector<LateCopy> lateCopies_;  // in the order the copies were made
 };
 
-}  // namespace tavu::testing::model
+}  // namespace tavu::test::model

@@ -15,7 +15,7 @@
 #include "tests/unit/stdin_from_text.h"
 #include "wire/json_line_writer.h"
 
-namespace tavu::testing::model {
+namespace tavu::test::model {
 namespace {
 
 constexpr std::uint64_t kMs = 1'000'000;
@@ -361,4 +361,4 @@ class SessionRun {
 
 std::optional<std::string> runAgainstModel(const Sequence& sequence) { return SessionRun(sequence).run(); }
 
-}  // namespace tavu::testing::model
+}  // namespace tavu::test::model

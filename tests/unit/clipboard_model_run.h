@@ -8,9 +8,9 @@
 
 #include "tests/unit/clipboard_model_steps.h"
 
-namespace tavu::testing::model {
+namespace tavu::test::model {
 
 /// Where the helper and the model first disagree, or nothing.
 std::optional<std::string> runAgainstModel(const Sequence& sequence);
 
-}  // namespace tavu::testing::model
+}  // namespace tavu::test::model

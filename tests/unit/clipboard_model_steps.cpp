@@ -5,7 +5,7 @@
 #include "paste/pasteboard_snapshot.h"
 #include "unicode/utf8.h"
 
-namespace tavu::testing::model {
+namespace tavu::test::model {
 namespace {
 
 // splitmix64: the same stream for a seed on every platform and library.
@@ -271,4 +271,4 @@ std::string describe(const Sequence& sequence) {
   return out;
 }
 
-}  // namespace tavu::testing::model
+}  // namespace tavu::test::model

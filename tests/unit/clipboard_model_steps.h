@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 
-namespace tavu::testing::model {
+namespace tavu::test::model {
 
 /// One pasteboard item: (type, bytes) in order. A board is the items in order.
 using Item = std::vector<std::pair<std::string, platform::Bytes>>;
@@ -112,4 +112,4 @@ Sequence generateSequence(std::uint64_t seed);
 std::string describe(const Sequence& sequence);
 std::string describe(const Board& board);
 
-}  // namespace tavu::testing::model
+}  // namespace tavu::test::model

@@ -16,7 +16,7 @@ namespace tavu {
 namespace {
 
 using platform::EventType;
-using testing::JsonObject;
+using test::JsonObject;
 
 const std::string kSecret = "0123456789abcdef0123456789abcdef";
 const std::string kHandshake = R"({"secret":")" + kSecret + "\"}\n";
@@ -64,7 +64,7 @@ class SessionRig {
   int fds_[2] = {-1, -1};
   JsonLineWriter out_{[this](std::string_view line) {
     JsonObject object;
-    EXPECT_TRUE(testing::parseFlatObject(std::string(line.substr(0, line.size() - 1)), object)) << line;
+    EXPECT_TRUE(test::parseFlatObject(std::string(line.substr(0, line.size() - 1)), object)) << line;
     EXPECT_EQ(line.back(), '\n');
     lines.push_back(object);
     watcherStartedBeforeLine.push_back(!fake.backgroundWork.empty());
@@ -143,7 +143,7 @@ TEST_F(KeyTapSessionTest, InstallsTheTapThenWritesReadyThenStartsTheWatcher) {
                                                   "runMainLoop"}));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], readyLine(777));
-  EXPECT_EQ(lines[1]["vk"], testing::JsonValue(std::int64_t{56}));
+  EXPECT_EQ(lines[1]["vk"], test::JsonValue(std::int64_t{56}));
   EXPECT_EQ(lines[2], (JsonObject{{"ev", "mousedown"}}));
   // The watcher did not exist yet when the ready line was written.
   EXPECT_FALSE(rig.watcherStartedBeforeLine[0]);

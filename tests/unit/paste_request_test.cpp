@@ -15,9 +15,9 @@
 namespace tavu {
 namespace {
 
-using testing::holdModifiers;
-using testing::PasteArgs;
-using testing::PasteSession;
+using test::holdModifiers;
+using test::PasteArgs;
+using test::PasteSession;
 
 struct StateAfter {
   std::uint64_t pasteEpoch;

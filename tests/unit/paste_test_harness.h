@@ -13,7 +13,7 @@
 #include "tests/unit/pasteboard_text.h"
 #include "wire/helper_state.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 
 /// The request's optional fields, set by name: PasteArgs().text("a").preserve(false).
 struct PasteArgs {
@@ -96,4 +96,4 @@ inline std::string outcomeOf(const Response& response) {
   return outcome;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -5,7 +5,7 @@
 #include "paste/pasteboard_snapshot.h"
 #include "tests/fake/fake_platform.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 
 /// Item by item (" | " between items): plain text in quotes, T and A for the
 /// two markers, other types as name=bytes; "" when the pasteboard is empty.
@@ -32,4 +32,4 @@ inline std::string pasteboardText(fake::FakePasteboard& board) {
   return out;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 class StdinFromText {
  public:
@@ -33,4 +33,4 @@ class StdinFromText {
   bool written_ = false;
 };
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -43,7 +43,7 @@ TEST(StdioServer, PendingRestoreRunsBeforeTheServerReturns) {
     JsonLineWriter out([&](std::string_view line) { lines.emplace_back(line); });
     std::int32_t status;
     {
-      testing::StdinFromText input(hello + paste + c.ending);
+      test::StdinFromText input(hello + paste + c.ending);
       ASSERT_TRUE(input.ok());
       status = runStdioServer(fake, out);
     }

@@ -12,9 +12,9 @@
 namespace tavu {
 namespace {
 
-using testing::holdModifiers;
-using testing::PasteArgs;
-using testing::PasteSession;
+using test::holdModifiers;
+using test::PasteArgs;
+using test::PasteSession;
 
 TEST(SyntheticPaste, CommandVSequence) {
   PasteSession s;

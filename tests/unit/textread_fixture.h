@@ -20,7 +20,7 @@
 #include "wire/helper_state.h"
 #include "wire/response.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 
 using platform::AXError;
 
@@ -108,4 +108,4 @@ inline fake::FakePasteboard::Item textItem(const std::string& text) {
   return {{std::string(platform::kPlainTextType), platform::Bytes(text.begin(), text.end())}};
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

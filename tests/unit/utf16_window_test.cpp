@@ -1,10 +1,10 @@
+#include "unicode/utf16_window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "unicode/utf16_window.h"
 
 namespace tavu::unicode {
 namespace {

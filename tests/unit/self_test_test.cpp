@@ -1,9 +1,10 @@
+#include "paste/self_test.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "paste/self_test.h"
 #include "tests/fake/fake_platform.h"
 
 namespace tavu {

@@ -1,11 +1,12 @@
 // The tap callback on the fake platform: events in, key-tap lines out.
+#include "keytap/tap_callback.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "keytap/keytap_session.h"
-#include "keytap/tap_callback.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
 #include "wire/json_line_writer.h"
@@ -14,7 +15,7 @@ namespace tavu {
 namespace {
 
 using platform::EventType;
-using testing::JsonObject;
+using test::JsonObject;
 
 constexpr std::uint64_t kC = platform::kFlagControl;
 constexpr std::uint64_t kS = platform::kFlagShift;
@@ -27,7 +28,7 @@ constexpr std::uint64_t kCapsLockFlag = 0x10000;
 // "mousedown"; a line with other or missing members shows as "malformed".
 std::string describe(const std::string& line) {
   JsonObject o;
-  if (line.empty() || line.back() != '\n' || !testing::parseFlatObject(line.substr(0, line.size() - 1), o)) {
+  if (line.empty() || line.back() != '\n' || !test::parseFlatObject(line.substr(0, line.size() - 1), o)) {
     return "unparsable " + line;
   }
   auto ev = std::get_if<std::string>(&o["ev"]);

@@ -1,9 +1,9 @@
+#include "unicode/whitespace.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "unicode/whitespace.h"
 
 namespace tavu::unicode {
 namespace {

@@ -1,10 +1,11 @@
+#include "unicode/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "unicode/utf16_window.h"
-#include "unicode/utf8.h"
 
 namespace tavu::unicode {
 namespace {

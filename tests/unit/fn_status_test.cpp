@@ -1,4 +1,6 @@
 // The fn-status request on the fake platform.
+#include "keytap/fn_status.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "keytap/fn_status.h"
 #include "tests/fake/fake_platform.h"
 
 namespace tavu {

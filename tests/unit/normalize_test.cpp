@@ -1,3 +1,5 @@
+#include "unicode/normalize.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "tests/unit/unicode_test_data.h"
-#include "unicode/normalize.h"
 #include "unicode/utf8.h"
 
 namespace tavu::unicode {

@@ -1,3 +1,5 @@
+#include "unicode/graphemes.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "tests/unit/unicode_test_data.h"
-#include "unicode/graphemes.h"
 #include "unicode/utf8.h"
 
 namespace tavu::unicode {

@@ -9,7 +9,7 @@
 #include "paste/paste_request.h"
 #include "tests/unit/textread_fixture.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 constexpr std::uint64_t kMs = 1'000'000;
@@ -269,4 +269,4 @@ TEST(CommandCFallback, NoPendingRestoreLeavesTheStateAlone) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

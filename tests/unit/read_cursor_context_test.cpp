@@ -6,7 +6,7 @@
 #include "unicode/utf16_window.h"
 #include "unicode/utf8.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 // ASCII text whose every 10-unit stretch is unique, so a window shows where it was cut.
@@ -240,4 +240,4 @@ TEST_F(CursorContextTest, AccessibilityCallsInOrder) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -5,7 +5,7 @@
 #include "tests/unit/textread_fixture.h"
 #include "unicode/utf8.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 std::string repeated(const std::string& piece, int times) {
@@ -219,4 +219,4 @@ TEST(ReadSelectedText, SwitchesAndSystemState) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test
