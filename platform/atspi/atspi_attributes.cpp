@@ -7,17 +7,11 @@
 #include "platform/atspi/atspi_context.h"
 #include "platform/atspi/atspi_queries.h"
 #include "platform/atspi/atspi_roles.h"
-#include "unicode/utf16_window.h"
-#include "unicode/utf8.h"
+#include "platform/atspi/atspi_text_reading.h"
 
 namespace tavu::platform::atspi {
 
 namespace {
-
-struct Span {
-  int start = 0;
-  int end = 0;
-};
 
 AttributeOutcome failure(AXError error) { return {error, {}}; }
 
@@ -26,40 +20,48 @@ AttributeOutcome success(T value) {
   return {AXError::kSuccess, std::move(value)};
 }
 
-Fetched<Span> fetchFirstSelection(AppHealth& health, AtspiAccessible* element, AtspiText* text) {
-  return fetch<Span>(health, element, [&](GError** error) -> std::optional<Span> {
-    RangePtr range(atspi_text_get_selection(text, 0, error));
-    if (!range) return std::nullopt;
-    Span span{std::min(range->start_offset, range->end_offset),
-              std::max(range->start_offset, range->end_offset)};
-    // Nothing selected: toolkits answer an empty or negative range.
-    if (span.start < 0 || span.start >= span.end) return Span{};
-    return span;
-  });
+// The Text interface's calls on `element`, each bounded like every call.
+TextQueries textQueries(AppHealth& health, AtspiAccessible* element, AtspiText* text) {
+  TextQueries queries;
+  queries.selectionCount = [&health, element, text] {
+    return fetch<int>(health, element, [&](GError** error) -> std::optional<int> {
+      return atspi_text_get_n_selections(text, error);
+    });
+  };
+  queries.selection = [&health, element, text](int index) {
+    return fetch<TextSpan>(health, element, [&](GError** error) -> std::optional<TextSpan> {
+      RangePtr range(atspi_text_get_selection(text, index, error));
+      if (!range) return std::nullopt;
+      return TextSpan{range->start_offset, range->end_offset};
+    });
+  };
+  queries.caret = [&health, element, text] {
+    return fetch<int>(health, element, [&](GError** error) -> std::optional<int> {
+      return atspi_text_get_caret_offset(text, error);
+    });
+  };
+  queries.characterCount = [&health, element, text] {
+    return fetch<int>(health, element, [&](GError** error) -> std::optional<int> {
+      int characters = atspi_text_get_character_count(text, error);
+      if (characters < 0) return std::nullopt;
+      return characters;
+    });
+  };
+  queries.text = [&health, element, text](int start, int end) {
+    return fetch<std::string>(health, element, [&](GError** error) -> std::optional<std::string> {
+      return takeString(atspi_text_get_text(text, start, end, error));
+    });
+  };
+  return queries;
 }
 
-Fetched<int> fetchCaret(AppHealth& health, AtspiAccessible* element, AtspiText* text) {
-  return fetch<int>(health, element, [&](GError** error) -> std::optional<int> {
-    return atspi_text_get_caret_offset(text, error);
+// The toolkit decides how offsets are counted; an application that does not
+// say counts as an ordinary one.
+TextToolkit fetchToolkit(AppHealth& health, AtspiAccessible* element) {
+  auto name = fetch<std::string>(health, element, [&](GError** error) -> std::optional<std::string> {
+    return takeString(atspi_accessible_get_toolkit_name(element, error));
   });
-}
-
-Fetched<std::string> fetchText(AppHealth& health, AtspiAccessible* element, AtspiText* text, int start,
-                               int end) {
-  if (start >= end) return {AXError::kSuccess, std::string()};
-  return fetch<std::string>(health, element, [&](GError** error) -> std::optional<std::string> {
-    return takeString(atspi_text_get_text(text, start, end, error));
-  });
-}
-
-Fetched<std::string> fetchWholeText(AppHealth& health, AtspiAccessible* element, AtspiText* text) {
-  auto count = fetch<int>(health, element, [&](GError** error) -> std::optional<int> {
-    int characters = atspi_text_get_character_count(text, error);
-    if (characters < 0) return std::nullopt;
-    return characters;
-  });
-  if (!count.ok()) return {count.error, {}};
-  return fetchText(health, element, text, 0, count.value);
+  return name.ok() ? textToolkitNamed(name.value) : TextToolkit::kOther;
 }
 
 // The role, refusing password fields: their text is never read.
@@ -92,9 +94,8 @@ AttributeOutcome readSelectedText(AppHealth& health, AtspiAccessible* element) {
   if (!role.ok()) return failure(role.error);
   auto text = fetchTextInterface(health, element);
   if (!text.ok()) return failure(text.error);
-  auto selection = fetchFirstSelection(health, element, text.value.get());
-  if (!selection.ok()) return failure(selection.error);
-  auto selected = fetchText(health, element, text.value.get(), selection.value.start, selection.value.end);
+  auto selected =
+      readSelectionText(textQueries(health, element, text.value.get()), fetchToolkit(health, element));
   if (!selected.ok()) return failure(selected.error);
   return success(std::move(selected.value));
 }
@@ -123,7 +124,7 @@ AttributeOutcome readValue(AppHealth& health, AtspiAccessible* element) {
   if (!role.ok()) return failure(role.error);
   auto text = fetchTextInterface(health, element);
   if (text.ok()) {
-    auto whole = fetchWholeText(health, element, text.value.get());
+    auto whole = readWholeText(textQueries(health, element, text.value.get()), fetchToolkit(health, element));
     if (!whole.ok()) return failure(whole.error);
     return success(std::move(whole.value));
   }
@@ -137,21 +138,10 @@ AttributeOutcome readSelectedTextRange(AppHealth& health, AtspiAccessible* eleme
   if (!role.ok()) return failure(role.error);
   auto text = fetchTextInterface(health, element);
   if (!text.ok()) return failure(text.error);
-  auto selection = fetchFirstSelection(health, element, text.value.get());
-  if (!selection.ok()) return failure(selection.error);
-  Span span = selection.value;
-  if (span.start == span.end) {
-    auto caret = fetchCaret(health, element, text.value.get());
-    if (!caret.ok()) return failure(caret.error);
-    if (caret.value < 0) return failure(AXError::kNoValue);
-    span = Span{caret.value, caret.value};
-  }
-  // Offsets count code points; the text before the end gives UTF-16 units.
-  auto prefix = fetchText(health, element, text.value.get(), 0, span.end);
-  if (!prefix.ok()) return failure(prefix.error);
-  auto location =
-      static_cast<std::int64_t>(unicode::utf16Length(unicode::leadingCodePoints(prefix.value, span.start)));
-  return success(AXRange{location, static_cast<std::int64_t>(unicode::utf16Length(prefix.value)) - location});
+  auto range =
+      readSelectionRange(textQueries(health, element, text.value.get()), fetchToolkit(health, element));
+  if (!range.ok()) return failure(range.error);
+  return success(range.value);
 }
 
 using Reader = AttributeOutcome (*)(AppHealth&, AtspiAccessible*);
