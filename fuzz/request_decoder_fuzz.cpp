@@ -20,6 +20,7 @@ std::string encode(const tavu::HelperRequest& r) {
   if (r.preserveClipboard) out.set("preserveClipboard", *r.preserveClipboard);
   if (r.restoreDelayMs) out.set("restoreDelayMs", *r.restoreDelayMs);
   if (r.allowCmdCFallback) out.set("allowCmdCFallback", *r.allowCmdCFallback);
+  if (r.pasteChord) out.set("pasteChord", *r.pasteChord);
   auto line = tavu::serializeResponse(out);
   if (!line) std::abort();  // decoded text is always valid UTF-8
   return *line;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "paste/pasteboard_snapshot.h"
+#include "paste/selection_buffer.h"
 
 namespace tavu {
 
@@ -28,6 +29,7 @@ void restoreUserClipboard(platform::Platform& platform, HelperState& state, std:
   const std::int64_t expectedChangeCount = state.lastDictatedChangeCount.value_or(changeCountAfterWrite);
   state.savedSnapshot.reset();
   state.lastDictatedChangeCount.reset();
+  giveSelectionBufferBack(platform, state);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
   // A moved change count means the user (or another application) copied
   // something new; that copy wins and the saved clipboard is dropped.

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "paste/delayed_restore.h"
+#include "paste/paste_chord.h"
 #include "paste/pasteboard_snapshot.h"
+#include "paste/selection_buffer.h"
 #include "paste/synthetic_paste.h"
 #include "probes/accessibility_probes.h"
 #include "unicode/normalize.h"
@@ -26,6 +28,8 @@ constexpr std::string_view kAccessibilityMessage =
     "Security \u2192 Accessibility.";
 constexpr std::string_view kModifiersHeldMessage = "Copied \u2014 press \u2318V to paste";
 constexpr std::string_view kKeyEventsFailedMessage = "Copied \u2014 press \u2318V";
+constexpr std::string_view kUnknownChordMessage =
+    "Unknown pasteChord: use auto, control-v, control-shift-v or shift-insert \u2014 nothing was pasted.";
 
 Response failure(std::string_view id, std::string_view code, std::string_view message,
                  std::optional<bool> copiedOnly) {
@@ -50,9 +54,11 @@ void keepOrTakeSnapshot(HelperState& state, platform::Pasteboard& pasteboard) {
   if (!stillOurText) state.savedSnapshot = snapshotPasteboard(pasteboard);
 }
 
+// The text stays where it was written; nothing saved comes back.
 void forgetClipboard(HelperState& state) {
   state.savedSnapshot.reset();
   state.lastDictatedChangeCount.reset();
+  forgetSelectionBuffer(state);
 }
 
 // The one lock taken before the pasteboard is touched: the paste takes over
@@ -70,14 +76,16 @@ std::uint64_t beginPaste(HelperState& state, platform::Pasteboard& pasteboard, b
 
 // The key events could not be made: the state forgets the paste, and with
 // preserve on the user's clipboard comes back at once, outside the lock.
-Response keyEventsFailed(const HelperRequest& request, HelperState& state, platform::Pasteboard& pasteboard,
-                         bool preserve, std::int64_t changeCountAfterWrite) {
+Response keyEventsFailed(platform::Platform& platform, const HelperRequest& request, HelperState& state,
+                         platform::Pasteboard& pasteboard, bool preserve,
+                         std::int64_t changeCountAfterWrite) {
   PasteboardSnapshot snapshot;
   {
     std::lock_guard guard(state.lock);
     // Still this paste's snapshot: older restores stand down on the epoch,
     // and nothing else runs between the snapshot decision and here.
     if (state.savedSnapshot) snapshot = std::move(*state.savedSnapshot);
+    if (preserve) giveSelectionBufferBack(platform, state);
     forgetClipboard(state);
   }
   // A copy the user made since our write (while we waited for the modifiers)
@@ -102,6 +110,9 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
   }
   const std::int64_t restoreDelayMs = clampedRestoreDelayMs(request.restoreDelayMs);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
+  // A chord we do not know is refused before anything is touched.
+  const std::optional<PasteChord> namedChord = pasteChordNamed(request.pasteChord);
+  if (!namedChord) return failure(request.id, "invalid_paste_chord", kUnknownChordMessage, std::nullopt);
 
   if (isFocusedElementSecureTextField(platform)) {
     return failure(request.id, "secure_input", kSecureInputMessage, std::nullopt);
@@ -118,6 +129,13 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
   if (request.activateTarget.value_or(true) && request.targetPid.value_or(0) >= 1) {
     activateTargetIfInactive(platform, *request.targetPid);
   }
+  // Asked once the target is in front: its window decides.
+  const PasteChord chord =
+      *namedChord == PasteChord::kAuto ? pasteChordFor(platform.focusedWindowKind()) : *namedChord;
+  if (platform::Pasteboard* selection = platform.selectionPasteboard();
+      selection != nullptr && pastesSelectionBuffer(chord)) {
+    lendSelectionBuffer(state, *selection, text, preserve);
+  }
   const std::int64_t changeCount = writeTransientString(text, pasteboard);
   {
     std::lock_guard guard(state.lock);
@@ -128,7 +146,9 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
     forgetClipboard(state);
     return failure(request.id, "modifiers_held", kModifiersHeldMessage, true);
   }
-  if (!postCommandV(platform)) return keyEventsFailed(request, state, pasteboard, preserve, changeCount);
+  if (!postPasteShortcut(platform, chord)) {
+    return keyEventsFailed(platform, request, state, pasteboard, preserve, changeCount);
+  }
   if (preserve) {
     std::uint64_t deadline =
         platform.monotonicNanoseconds() + static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;

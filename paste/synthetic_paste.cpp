@@ -1,7 +1,5 @@
 #include "paste/synthetic_paste.h"
 
-#include "paste/synthetic_shortcut.h"
-
 namespace tavu {
 namespace {
 
@@ -10,7 +8,6 @@ constexpr std::uint64_t kHeldModifierMask =
     platform::kFlagShift | platform::kFlagControl | platform::kFlagOption;
 constexpr std::uint64_t kModifierPollUs = 15'000;
 constexpr std::uint64_t kModifierWaitLimitNs = 1'500'000'000;
-constexpr std::uint16_t kVirtualKeyV = 9;
 
 bool simulateKeyEventFailure(platform::Platform& platform) {
   auto value = platform.environmentValue("TAVU_TEST_SIMULATE_CGEVENT_FAIL");
@@ -35,9 +32,9 @@ bool waitForModifierRelease(platform::Platform& platform) {
   }
 }
 
-bool postCommandV(platform::Platform& platform) {
+bool postPasteShortcut(platform::Platform& platform, PasteChord chord) {
   if (simulateKeyEventFailure(platform)) return false;
-  return postCommandShortcut(platform, kVirtualKeyV);
+  return postPasteChord(platform, chord);
 }
 
 }  // namespace tavu

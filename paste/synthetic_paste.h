@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "paste/paste_chord.h"
 #include "platform/platform.h"
 
 namespace tavu {
@@ -17,9 +18,10 @@ void activateTargetIfInactive(platform::Platform& platform, std::int32_t targetP
 /// The first check is immediate.
 bool waitForModifierRelease(platform::Platform& platform);
 
-/// Posts Command-V (key down, 12 ms, key up) at the HID event tap. False,
-/// with nothing posted, when the source or either event cannot be made or the
+/// Posts the paste chord (Command-V unless the target takes another; key
+/// down, 12 ms, key up) at the HID event tap. False, with nothing posted, when
+/// the source or either event cannot be made or the
 /// TAVU_TEST_SIMULATE_CGEVENT_FAIL switch is on.
-bool postCommandV(platform::Platform& platform);
+bool postPasteShortcut(platform::Platform& platform, PasteChord chord);
 
 }  // namespace tavu

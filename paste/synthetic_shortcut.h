@@ -14,4 +14,7 @@ namespace tavu {
 /// return, whichever step fails.
 bool postCommandShortcut(platform::Platform& platform, std::uint16_t virtualKey);
 
+/// The same with exactly `flags` on both events (Command, Shift, ...).
+bool postShortcut(platform::Platform& platform, std::uint16_t virtualKey, std::uint64_t flags);
+
 }  // namespace tavu

@@ -66,8 +66,8 @@ struct AXOther {};
 
 /// What a successful copy yielded: nothing, a string, an element, a range
 /// value, another AXValue, a number, or something else.
-using AXValue = std::variant<std::monostate, std::string, AXElementRef, AXRange, AXOtherValue,
-                             AXNumber, AXOther>;
+using AXValue =
+    std::variant<std::monostate, std::string, AXElementRef, AXRange, AXOtherValue, AXNumber, AXOther>;
 
 /// AXUIElementCopyAttributeValue's outcome: an error code and, on success, the
 /// value (which may still be empty).
@@ -196,6 +196,18 @@ struct PreferenceNumber {
 struct PreferenceOther {};
 using PreferenceValue = std::variant<std::monostate, PreferenceNumber, std::string, PreferenceOther>;
 
+/// How the window with keyboard focus takes a paste and gives a copy.
+enum class FocusedWindowKind {
+  /// The platform's own shortcuts: Command-V and Command-C (Control on X11).
+  kStandard,
+  /// A terminal emulator: the shortcuts with Shift added, since the plain ones
+  /// go to the program running in it (Control-C interrupts it).
+  kTerminal,
+  /// A terminal that pastes only the selection buffer, with Shift+Insert, and
+  /// has no copy shortcut: selecting text copies it (xterm, urxvt).
+  kSelectionTerminal,
+};
+
 // ---------------------------------------------------------------------------
 
 /// The platform. Created once in main and passed by reference; no globals.
@@ -260,8 +272,7 @@ class Platform {
   /// CGEventSourceCreate(combined session state); nothing when it fails.
   virtual std::unique_ptr<EventSource> createEventSource() = 0;
   /// CGEventCreateKeyboardEvent for a macOS virtual key code; nothing on failure.
-  virtual std::unique_ptr<KeyEvent> createKeyboardEvent(EventSource& source,
-                                                        std::uint16_t virtualKey,
+  virtual std::unique_ptr<KeyEvent> createKeyboardEvent(EventSource& source, std::uint16_t virtualKey,
                                                         bool keyDown) = 0;
   /// CGEventPost at the HID event tap.
   virtual void postEvent(KeyEvent& event) = 0;
@@ -276,6 +287,16 @@ class Platform {
 
   // Preferences (CFPreferencesCopyAppValue).
   virtual PreferenceValue copyAppPreference(std::string_view key, std::string_view applicationId) = 0;
+
+  // Focused window and selection buffer. Not every platform has them, so
+  // these have defaults: an ordinary window, and no selection buffer.
+  /// What kind of window has keyboard focus; kStandard when unknown.
+  virtual FocusedWindowKind focusedWindowKind() { return FocusedWindowKind::kStandard; }
+  /// The selection buffer (X11 PRIMARY), which middle click and Shift+Insert
+  /// paste; owned by the platform. nullptr where there is none.
+  virtual Pasteboard* selectionPasteboard() { return nullptr; }
+  /// Whether the selection buffer's owner is the window with keyboard focus.
+  virtual bool focusedWindowOwnsSelection() { return false; }
 
   /// Called once before the process ends, so the backend can keep what must
   /// outlive the process (the clipboard, handed to a clipboard manager).

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "paste/paste_chord.h"
 #include "paste/pasteboard_snapshot.h"
 #include "textread/synthetic_copy.h"
 
@@ -36,15 +37,29 @@ void rebasePendingRestore(HelperState& state, platform::Pasteboard& pasteboard, 
   state.lastDictatedChangeCount = pasteboard.changeCount();
 }
 
+// A terminal without a copy shortcut copied the selection when it was made:
+// the selection buffer holds it while the terminal owns the buffer. Nothing
+// is posted, nothing is written.
+std::optional<std::string> readTerminalSelection(platform::Platform& platform) {
+  platform::Pasteboard* selection = platform.selectionPasteboard();
+  if (selection == nullptr || !platform.focusedWindowOwnsSelection()) return std::nullopt;
+  return selection->stringForType(platform::kPlainTextType);
+}
+
 }  // namespace
 
 std::optional<std::string> copySelectionWithCommandC(platform::Platform& platform, HelperState& state) {
+  // Asked before the lock: the answer comes from the desktop.
+  const CopyMethod method = copyMethodFor(platform.focusedWindowKind());
+  if (method == CopyMethod::kReadSelectionBuffer) return readTerminalSelection(platform);
   // Held for the whole borrow; the delayed restore holds it for its whole run.
   std::lock_guard guard(state.lock);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
   PasteboardSnapshot snapshot = snapshotPasteboard(pasteboard);
   const std::int64_t countBefore = pasteboard.changeCount();
-  if (!postSyntheticCommandC(platform)) return std::nullopt;
+  const bool posted = method == CopyMethod::kControlShiftC ? postSyntheticTerminalCopy(platform)
+                                                           : postSyntheticCommandC(platform);
+  if (!posted) return std::nullopt;
 
   std::optional<std::string> copied;
   if (waitForPasteboardChange(platform, pasteboard, countBefore)) {

@@ -9,6 +9,12 @@ constexpr std::uint16_t kVirtualKeyC = 8;
 
 }  // namespace
 
-bool postSyntheticCommandC(platform::Platform& platform) { return postCommandShortcut(platform, kVirtualKeyC); }
+bool postSyntheticCommandC(platform::Platform& platform) {
+  return postCommandShortcut(platform, kVirtualKeyC);
+}
+
+bool postSyntheticTerminalCopy(platform::Platform& platform) {
+  return postShortcut(platform, kVirtualKeyC, platform::kFlagCommand | platform::kFlagShift);
+}
 
 }  // namespace tavu

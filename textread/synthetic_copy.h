@@ -10,4 +10,8 @@ namespace tavu {
 /// posted, when the event source or either key event cannot be made.
 bool postSyntheticCommandC(platform::Platform& platform);
 
+/// The same for a terminal: Command+Shift+C (Control+Shift+C on X11), which
+/// copies there, where Control-C would interrupt the running program.
+bool postSyntheticTerminalCopy(platform::Platform& platform);
+
 }  // namespace tavu

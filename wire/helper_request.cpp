@@ -77,6 +77,7 @@ bool applyField(std::string_view key, element value, HelperRequest& request, uns
   if (key == "preserveClipboard") return readOptional(value, request.preserveClipboard, readBool);
   if (key == "restoreDelayMs") return readOptional(value, request.restoreDelayMs, readInt64);
   if (key == "allowCmdCFallback") return readOptional(value, request.allowCmdCFallback, readBool);
+  if (key == "pasteChord") return readOptional(value, request.pasteChord, readString);
   return true;
 }
 

@@ -21,6 +21,9 @@ struct HelperRequest {
   std::optional<bool> preserveClipboard;
   std::optional<std::int64_t> restoreDelayMs;
   std::optional<bool> allowCmdCFallback;
+  /// `paste`: the shortcut that pastes in the target, by name; absent or
+  /// "auto" lets the helper choose from the focused window.
+  std::optional<std::string> pasteChord;
 
   bool operator==(const HelperRequest&) const = default;
 };

@@ -22,6 +22,11 @@ struct HelperState {
   std::optional<PasteboardSnapshot> savedSnapshot;
   /// The general pasteboard's change count right after our own transient write.
   std::optional<std::int64_t> lastDictatedChangeCount;
+  /// The selection buffer as a paste with Shift+Insert saved it, waiting to be
+  /// restored with the clipboard.
+  std::optional<PasteboardSnapshot> savedSelectionSnapshot;
+  /// The selection buffer's change count right after our own write to it.
+  std::optional<std::int64_t> lastSelectionChangeCount;
 };
 
 }  // namespace tavu

@@ -114,7 +114,11 @@ std::string_view axRoleName(AtspiRole role, bool singleLine, bool editable) {
 bool roleNameDependsOnStates(AtspiRole role) { return role == ATSPI_ROLE_TEXT || isEditableContainer(role); }
 
 std::string_view axSubroleName(AtspiRole role) {
-  return isPasswordRole(role) ? kSecureTextField : std::string_view();
+  if (isPasswordRole(role)) return kSecureTextField;
+  // Terminals read as text areas; the subrole tells the backend which paste
+  // shortcut they take.
+  if (role == ATSPI_ROLE_TERMINAL) return kTerminalSubrole;
+  return {};
 }
 
 bool isPasswordRole(AtspiRole role) { return role == ATSPI_ROLE_PASSWORD_TEXT; }

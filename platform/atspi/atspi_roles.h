@@ -15,7 +15,11 @@ std::string_view axRoleName(AtspiRole role, bool singleLine, bool editable);
 /// Whether axRoleName needs the element's states for this role.
 bool roleNameDependsOnStates(AtspiRole role);
 
-/// The role name reported as "AXSubrole", or empty when the role has none.
+/// The subrole of a terminal emulator's text.
+inline constexpr std::string_view kTerminalSubrole = "AXTerminal";
+
+/// The role name reported as "AXSubrole", or empty when the role has none:
+/// "AXSecureTextField" for password fields, kTerminalSubrole for terminals.
 std::string_view axSubroleName(AtspiRole role);
 
 /// Whether the role is a password field, whose text is never read.

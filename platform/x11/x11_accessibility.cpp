@@ -2,6 +2,7 @@
 
 #if defined(TAVU_HAVE_ATSPI)
 #include "platform/atspi/atspi_accessibility.h"
+#include "platform/atspi/atspi_roles.h"
 #endif
 
 namespace tavu::platform::x11 {
@@ -40,6 +41,22 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& element, std:
 #endif
   if (attribute == "AXFocusedUIElement") return {AXError::kNoValue, {}};
   return {AXError::kAttributeUnsupported, {}};
+}
+
+bool X11Accessibility::focusedElementIsTerminal() {
+#if defined(TAVU_HAVE_ATSPI)
+  auto* accessibility = bus();
+  if (accessibility == nullptr) return false;
+  AXElementRef systemWide = accessibility->createSystemWideElement();
+  AXCopyResult focused = accessibility->copyAttributeValue(*systemWide, "AXFocusedUIElement");
+  auto* element = std::get_if<AXElementRef>(&focused.value);
+  if (focused.error != AXError::kSuccess || element == nullptr || !*element) return false;
+  AXCopyResult subrole = accessibility->copyAttributeValue(**element, "AXSubrole");
+  auto* name = std::get_if<std::string>(&subrole.value);
+  return subrole.error == AXError::kSuccess && name != nullptr && *name == atspi::kTerminalSubrole;
+#else
+  return false;
+#endif
 }
 
 }  // namespace tavu::platform::x11

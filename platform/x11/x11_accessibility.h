@@ -32,6 +32,8 @@ class X11Accessibility {
   /// system-wide element's "AXFocusedUIElement" has no value and every other
   /// attribute is unsupported.
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
+  /// Whether the focused element is a terminal's text (AT-SPI role terminal).
+  bool focusedElementIsTerminal();
 
  private:
   /// The AT-SPI connection, opened on first use so modes that never read

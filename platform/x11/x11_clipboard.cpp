@@ -18,6 +18,7 @@ ClipboardPasteboards makeClipboardPasteboards(const std::string& displayName, co
     pasteboards.general = std::move(clipboard);
     pasteboards.prepareToExit = [general] { general->handOverToClipboardManager(); };
   }
+  pasteboards.selection = openSelectionPasteboard(displayName, "PRIMARY");
   pasteboards.makeUnique = [displayName]() -> std::unique_ptr<Pasteboard> {
     if (auto selection = openPrivatePasteboard(displayName)) return selection;
     return std::make_unique<common::MemoryPasteboard>();

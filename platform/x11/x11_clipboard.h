@@ -13,6 +13,8 @@ namespace tavu::platform::x11 {
 struct ClipboardPasteboards {
   /// The general pasteboard (the CLIPBOARD selection).
   std::unique_ptr<Pasteboard> general;
+  /// The PRIMARY selection, or nothing when it cannot be opened.
+  std::unique_ptr<Pasteboard> selection;
   /// A new private pasteboard (a selection of a unique name).
   std::function<std::unique_ptr<Pasteboard>()> makeUnique;
   /// Keeps what the general pasteboard holds beyond the process (hands it to

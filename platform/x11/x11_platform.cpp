@@ -1,5 +1,6 @@
 #include "platform/x11/x11_platform.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
@@ -120,6 +121,13 @@ class X11Platform : public Platform {
   // Linux desktops keep no such preference.
   PreferenceValue copyAppPreference(std::string_view, std::string_view) override { return {}; }
 
+  FocusedWindowKind focusedWindowKind() override;
+  Pasteboard* selectionPasteboard() override { return pasteboards_.selection.get(); }
+  bool focusedWindowOwnsSelection() override {
+    std::lock_guard lock(workspaceMutex_);
+    return workspace_.frontmostWindowOwns(XA_PRIMARY);
+  }
+
   void prepareToExit() override {
     if (pasteboards_.prepareToExit) pasteboards_.prepareToExit();
   }
@@ -191,6 +199,19 @@ std::optional<RunningApplication> X11Platform::runningApplication(std::int32_t p
 void X11Platform::activateApplication(std::int32_t pid) {
   std::lock_guard lock(workspaceMutex_);
   workspace_.activateApplication(pid);
+}
+
+// The window class names the terminal emulators; a terminal inside another
+// application (an editor's terminal pane) shows by its accessible role.
+FocusedWindowKind X11Platform::focusedWindowKind() {
+  FocusedWindowKind byClass;
+  {
+    std::lock_guard lock(workspaceMutex_);
+    byClass = workspace_.frontmostWindowKind();
+  }
+  if (byClass != FocusedWindowKind::kStandard) return byClass;
+  return accessibility_.focusedElementIsTerminal() ? FocusedWindowKind::kTerminal
+                                                   : FocusedWindowKind::kStandard;
 }
 
 std::unique_ptr<EventSource> X11Platform::createEventSource() {

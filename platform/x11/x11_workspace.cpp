@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/x11/x11_terminal_classes.h"
 #include "platform/x11/x11_window_properties.h"
 
 namespace tavu::platform::x11 {
@@ -105,6 +106,26 @@ void Workspace::activateApplication(std::int32_t pid) {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
   }
   XSync(display_, False);
+}
+
+FocusedWindowKind Workspace::frontmostWindowKind() {
+  Window front = frontmostWindow();
+  if (front == 0) return FocusedWindowKind::kStandard;
+  std::optional<std::string> wmClass = readText(display_, front, XA_WM_CLASS);
+  if (!wmClass) return FocusedWindowKind::kStandard;
+  std::string_view names(*wmClass);
+  std::size_t split = names.find('\0');
+  std::string_view instanceName = names.substr(0, split);
+  std::string_view className = split == std::string_view::npos ? std::string_view() : names.substr(split + 1);
+  className = className.substr(0, className.find('\0'));
+  return windowKindForClass(instanceName, className);
+}
+
+bool Workspace::frontmostWindowOwns(Atom selection) {
+  Window owner = XGetSelectionOwner(display_, selection);
+  if (owner == None) return false;
+  Window front = frontmostWindow();
+  return front != 0 && clientWindowOf(owner) == front;
 }
 
 // Whether a window manager is running (its check window exists and points at

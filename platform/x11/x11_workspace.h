@@ -32,6 +32,13 @@ class Workspace {
   /// none running, raises it and gives it the input focus. Not checked.
   void activateApplication(std::int32_t pid);
 
+  /// The kind of the frontmost window by its WM_CLASS; kStandard when there
+  /// is none or it names no terminal.
+  FocusedWindowKind frontmostWindowKind();
+  /// Whether the frontmost window owns `selection` (the owner may be any
+  /// window inside it).
+  bool frontmostWindowOwns(Atom selection);
+
  private:
   struct Atoms {
     Atom netSupported, netSupportingWmCheck, netActiveWindow, netClientList, netWmPid, wmState,

@@ -34,6 +34,7 @@ TEST(AtspiRoles, NamesRolesTheMacOsWay) {
     EXPECT_EQ(axRoleName(c.role, c.singleLine, c.editable), c.name) << c.role;
   }
   EXPECT_EQ(axSubroleName(ATSPI_ROLE_PASSWORD_TEXT), "AXSecureTextField");
+  EXPECT_EQ(axSubroleName(ATSPI_ROLE_TERMINAL), "AXTerminal");
   EXPECT_EQ(axSubroleName(ATSPI_ROLE_TEXT), "");
 }
 

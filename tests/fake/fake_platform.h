@@ -134,6 +134,12 @@ class FakePlatform : public platform::Platform {
   std::size_t pendingTimers() const { return timers_.size(); }
 
   FakePasteboard general{&calls, "general"};
+  /// The selection buffer; present only when `hasSelectionBuffer`.
+  FakePasteboard selection{&calls, "selection"};
+  bool hasSelectionBuffer = false;
+  /// What kind of window has focus, and whether it owns the selection buffer.
+  platform::FocusedWindowKind focusedKind = platform::FocusedWindowKind::kStandard;
+  bool focusedOwnsSelection = false;
   std::vector<FakePasteboard*> privatePasteboards;  // made by pasteboardWithUniqueName, not owned
   /// Runs on every private pasteboard as it is made (to set its switches).
   std::function<void(FakePasteboard&)> configurePrivatePasteboard;
@@ -175,8 +181,8 @@ class FakePlatform : public platform::Platform {
   std::unique_ptr<platform::Pasteboard> pasteboardWithUniqueName() override;
   std::uint64_t currentModifierFlags() override;
   std::unique_ptr<platform::EventSource> createEventSource() override;
-  std::unique_ptr<platform::KeyEvent> createKeyboardEvent(platform::EventSource& source, std::uint16_t virtualKey,
-                                                          bool keyDown) override;
+  std::unique_ptr<platform::KeyEvent> createKeyboardEvent(platform::EventSource& source,
+                                                          std::uint16_t virtualKey, bool keyDown) override;
   void postEvent(platform::KeyEvent& event) override;
   std::unique_ptr<platform::EventTap> createEventTap(std::uint64_t mask, platform::TapCallback callback,
                                                      void* userInfo) override;
@@ -184,6 +190,10 @@ class FakePlatform : public platform::Platform {
   bool preflightListenEventAccess() override;
   platform::PreferenceValue copyAppPreference(std::string_view key, std::string_view applicationId) override;
   void prepareToExit() override { preparedToExit = true; }
+  // Queries without side effects, not logged.
+  platform::FocusedWindowKind focusedWindowKind() override { return focusedKind; }
+  platform::Pasteboard* selectionPasteboard() override { return hasSelectionBuffer ? &selection : nullptr; }
+  bool focusedWindowOwnsSelection() override { return focusedOwnsSelection; }
 
   /// Makes an element handle for an id (as the AX service would hand out).
   platform::AXElementRef makeElement(int id);

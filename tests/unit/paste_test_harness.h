@@ -22,6 +22,7 @@ struct PasteArgs {
   std::optional<std::int64_t> restoreDelayMs_;
   std::optional<std::int32_t> targetPid_;
   std::optional<bool> activateTarget_;
+  std::optional<std::string> pasteChord_;
 
   PasteArgs& text(std::optional<std::string> v) {
     text_ = std::move(v);
@@ -41,6 +42,10 @@ struct PasteArgs {
   }
   PasteArgs& activateTarget(std::optional<bool> v) {
     activateTarget_ = v;
+    return *this;
+  }
+  PasteArgs& pasteChord(std::optional<std::string> v) {
+    pasteChord_ = std::move(v);
     return *this;
   }
 };
@@ -74,6 +79,7 @@ inline Response PasteSession::paste(const PasteArgs& args) {
   request.restoreDelayMs = args.restoreDelayMs_;
   request.targetPid = args.targetPid_;
   request.activateTarget = args.activateTarget_;
+  request.pasteChord = args.pasteChord_;
   Response response = handlePasteRequest(fake, request, state);
   outcomes.push_back(outcomeOf(response));
   return response;
