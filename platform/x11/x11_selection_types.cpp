@@ -63,7 +63,9 @@ std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& it
   }
   if (!out.empty()) {
     static const SharedBytes kSecret = std::make_shared<const Bytes>(Bytes{'s', 'e', 'c', 'r', 'e', 't'});
+    static const SharedBytes kHidden = std::make_shared<const Bytes>(Bytes{'1'});
     add(kPasswordManagerHint, kPasswordManagerHint, TargetEncoding::kAsStored, kSecret);
+    add(kCopyqHiddenHint, kCopyqHiddenHint, TargetEncoding::kAsStored, kHidden);
   }
   return out;
 }

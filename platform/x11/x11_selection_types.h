@@ -29,12 +29,16 @@ struct ServedTarget {
   SharedBytes data;
 };
 
-/// The hint Linux clipboard managers honour to keep an entry out of history.
+/// The hint Linux clipboard managers honour to keep an entry out of history
+/// (Klipper; CopyQ from 7.1), with the data "secret".
 inline constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerHint";
+/// CopyQ's own mark for data it must not store or show, with the data "1":
+/// the only one CopyQ before 7.1 (Debian 12 ships 6.4) honours.
+inline constexpr std::string_view kCopyqHiddenHint = "application/x-copyq-hidden";
 
 /// The targets to serve for one item: plain text fans out to UTF8_STRING,
 /// text/plain;charset=utf-8, STRING and TEXT, other types pass through as
-/// target names, and the password-manager hint is added. Empty for no item.
+/// target names, and the clipboard-history hints are added. Empty for no item.
 std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& item);
 
 /// The pasteboard types for the targets another owner offers, in its order:

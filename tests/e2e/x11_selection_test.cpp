@@ -83,9 +83,9 @@ TEST_F(X11SelectionTest, WrittenTextReachesXclipUnderEveryTextTarget) {
     const char* target;
     ByteString expected;
   };
-  for (const Case& c :
-       {Case{"UTF8_STRING", text}, Case{"text/plain;charset=utf-8", text}, Case{"TEXT", text},
-        Case{"x-kde-passwordManagerHint", "secret"}, Case{"org.nspasteboard.TransientType", ""}}) {
+  for (const Case& c : {Case{"UTF8_STRING", text}, Case{"text/plain;charset=utf-8", text}, Case{"TEXT", text},
+                        Case{"x-kde-passwordManagerHint", "secret"}, Case{"application/x-copyq-hidden", "1"},
+                        Case{"org.nspasteboard.TransientType", ""}}) {
     EXPECT_EQ(xclipOut(c.target), c.expected) << c.target;
   }
   auto targets = test::xclipTargets(display());

@@ -20,10 +20,11 @@ TEST(X11SelectionTypes, PlainTextFansOutAndEveryItemCarriesThePasswordHint) {
     types.push_back(t.type);
   }
   EXPECT_EQ(targets, (Names{"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "image/png",
-                            "x-kde-passwordManagerHint"}));
+                            "x-kde-passwordManagerHint", "application/x-copyq-hidden"}));
   EXPECT_EQ(types, (Names{"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "UTF8_STRING", "image/png",
-                          "x-kde-passwordManagerHint"}));
-  EXPECT_EQ(*served.back().data, (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
+                          "x-kde-passwordManagerHint", "application/x-copyq-hidden"}));
+  EXPECT_EQ(*served[served.size() - 2].data, (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
+  EXPECT_EQ(*served.back().data, (Bytes{'1'}));
   EXPECT_TRUE(servedTargetsFor({}).empty());
 }
 
