@@ -9,6 +9,8 @@ that the user's clipboard text is back.
 """
 import argparse
 import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -22,6 +24,7 @@ START_TEXT = "Meeting notes: "
 DICTATED = "Hyvää päivää — dictated ✓"
 USERS_CLIPBOARD = "Copied earlier by the user: 42 €"
 SELECTED_WORD = "päivää"
+SHELL_COMMAND = 'echo "Dictated into the shell ✓"'
 
 
 def helper_env():
@@ -136,6 +139,54 @@ def key_tap_session(window, typing_allowed, transcript):
     transcript.note("key-tap helper exited with status %d" % status)
 
 
+def terminal_dictation(helper, logdir, transcript):
+    """Dictation into a shell prompt: the helper sees a terminal and pastes
+    with Control+Shift+V, since Control-V there would reach the shell."""
+    if not shutil.which("xfce4-terminal"):
+        transcript.note("(xfce4-terminal is not installed: the terminal step is skipped)")
+        return
+    transcript.step("Dictate a command into a shell prompt in xfce4-terminal")
+    history = os.path.join(logdir or "/tmp", "shell-history")
+    env = dict(os.environ, HISTFILE=history, PROMPT_COMMAND="history -a", PS1="demo$ ")
+    terminal = subprocess.Popen(["xfce4-terminal", "--disable-server", "-x", "bash", "--norc", "--noprofile", "-i"],
+                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+    try:
+        window = ""
+        deadline = time.monotonic() + 15
+        while not window and time.monotonic() < deadline:
+            time.sleep(0.2)
+            window = ds.run_tool(["xdotool", "search", "--onlyvisible", "--pid", str(terminal.pid)])[1].split()
+        if not window:
+            transcript.note("✗ the terminal did not come up")
+            return
+        # The user is at the prompt: the terminal has focus.
+        ds.run_tool(["xdotool", "windowfocus", "--sync", window[0]])
+        time.sleep(0.5)
+        answer = helper.request("paste", text=SHELL_COMMAND, targetPid=terminal.pid)
+        if not answer["ok"]:
+            transcript.note("✗ paste refused: %s" % answer.get("code"))
+            return
+        time.sleep(1.0)  # the terminal fetches the clipboard after the key press
+        transcript.command(["xdotool", "key", "Return"], "(the user presses Return)")
+        ds.run_tool(["xdotool", "key", "--clearmodifiers", "Return"])
+        received = ""
+        deadline = time.monotonic() + 5
+        while SHELL_COMMAND not in received and time.monotonic() < deadline:
+            time.sleep(0.1)
+            received = open(history, encoding="utf-8").read() if os.path.exists(history) else ""
+        verdict = "✓" if SHELL_COMMAND in received.splitlines() else "✗"
+        transcript.note('%s the shell ran: %s   (from its history file)'
+                        % (verdict, received.strip().splitlines()[-1] if received.strip() else "(nothing)"))
+    finally:
+        terminal.terminate()
+        try:
+            terminal.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            terminal.kill()
+            terminal.wait()
+
+
 def check_users_clipboard(desktop, original, transcript):
     """The last word on the user's own desktop: their clipboard text is back."""
     if not desktop or original is None or ds.clipboard_text() == original:
@@ -169,6 +220,7 @@ def run(desktop, logdir):
                 original = prepare_clipboard(desktop, transcript)
                 paste_dictation(helper, window, original, transcript)
                 read_text(helper, window, transcript)
+                terminal_dictation(helper, logdir, transcript)
             key_tap_session(window, focused, transcript)
             transcript.step("Stop the helper")
         transcript.note("helper exited with status %d" % helper.proc.returncode)
