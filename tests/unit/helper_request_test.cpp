@@ -38,6 +38,8 @@ TEST(DecodeHelperRequest, AcceptsAndRejectsWholeLines) {
       {R"({"v":1,"id":"a","op":"ping","allowCmdCFallback":0})", false},
       {R"({"v":1,"id":"a","op":"ping","restoreDelayMs":600.5})", false},
       {R"({"v":1,"id":"a","op":"ping","secret":42})", false},
+      {R"({"v":1,"id":"a","op":"ping","pasteChord":1})", false},
+      {R"({"v":1,"id":"a","op":"paste","pasteChord":"shift-insert"})", true},
       {R"({"v":1,"id":"a","op":"ping"} x)", false},
       {R"({"v":1,"id":"a","op":"ping"}{})", false},
       {R"([{"v":1,"id":"a","op":"ping"}])", false},
