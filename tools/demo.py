@@ -220,8 +220,10 @@ def run(desktop, logdir):
                 original = prepare_clipboard(desktop, transcript)
                 paste_dictation(helper, window, original, transcript)
                 read_text(helper, window, transcript)
-                terminal_dictation(helper, logdir, transcript)
             key_tap_session(window, focused, transcript)
+            if focused:
+                # Last: the terminal takes the focus from the demo window.
+                terminal_dictation(helper, logdir, transcript)
             transcript.step("Stop the helper")
         transcript.note("helper exited with status %d" % helper.proc.returncode)
     finally:
