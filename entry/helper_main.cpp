@@ -19,12 +19,6 @@ namespace {
 
 using ModeEntry = std::int32_t (*)(platform::Platform&, JsonLineWriter&);
 
-std::int32_t runSelfTestMode(platform::Platform& platform, JsonLineWriter&) { return runSelfTest(platform); }
-
-std::int32_t runKeyTapMode(platform::Platform& platform, JsonLineWriter& out) {
-  return runKeyTapSession(platform, out, STDIN_FILENO);
-}
-
 // The flags in the order they are tested; the first present one decides.
 struct Mode {
   std::string_view flag;
@@ -32,8 +26,9 @@ struct Mode {
 };
 constexpr Mode kModes[] = {
     {"--version", nullptr},
-    {"--self-test", &runSelfTestMode},
-    {"--keytap", &runKeyTapMode},
+    {"--self-test", [](platform::Platform& platform, JsonLineWriter&) { return runSelfTest(platform); }},
+    {"--keytap", [](platform::Platform& platform,
+                    JsonLineWriter& out) { return runMacKeyTapLoop(platform, out, STDIN_FILENO); }},
     {"--stdio", &runStdioServer},
 };
 

@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static tavu::fuzz::InputFile stdinFile;
   stdinFile.fill(input);
-  const std::int32_t status = tavu::runKeyTapSession(fake, out, stdinFile.fd());
+  const std::int32_t status = tavu::runMacKeyTapLoop(fake, out, stdinFile.fd());
 
   require(!written.empty(), "the session always writes its first line");
   const JsonObject first = tavu::fuzz::requireJsonLine(written[0]);

@@ -62,26 +62,26 @@ bool handleStdioLine(platform::Platform& platform, JsonLineWriter& out, const st
   if (line.empty()) return true;
   auto request = decodeHelperRequest(line);
   if (!request) {
-    out.write(errorResponse("", "invalid_json"));
+    out.emitTapJson(errorResponse("", "invalid_json"));
     return true;
   }
   if (request->v != kProtocolVersion) {
-    out.write(errorResponse(request->id, "unsupported_version"));
+    out.emitTapJson(errorResponse(request->id, "unsupported_version"));
     return true;
   }
   if (request->op == "hello") {
-    out.write(helloResponse(platform, *request, expectedSecret, state));
+    out.emitTapJson(helloResponse(platform, *request, expectedSecret, state));
     return true;
   }
   if (!readAuthenticated(state)) {
-    out.write(errorResponse(request->id, "unauthorized"));
+    out.emitTapJson(errorResponse(request->id, "unauthorized"));
     return true;
   }
   if (request->op == "shutdown") {
-    out.write(baseResponse(kProtocolVersion, request->id, true));
+    out.emitTapJson(baseResponse(kProtocolVersion, request->id, true));
     return false;
   }
-  out.write(routeOperation(platform, *request, state));
+  out.emitTapJson(routeOperation(platform, *request, state));
   return true;
 }
 

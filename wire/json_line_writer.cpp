@@ -93,7 +93,7 @@ std::optional<std::string> serializeResponse(const Response& response) {
   return out;
 }
 
-void JsonLineWriter::write(const Response& response) {
+void JsonLineWriter::emitTapJson(const Response& response) {
   auto line = serializeResponse(response);
   if (!line) return;
   *line += '\n';

@@ -18,8 +18,8 @@ namespace tavu {
 std::optional<std::string> serializeResponse(const Response& response);
 
 /// Where the responses go: standard output in the helper, a function in tests.
-/// Passed to the modes like the platform. Safe to use from several threads;
-/// each line is handed on whole.
+/// Passed to the modes like the platform. Lines are written from the main
+/// thread only, so they never interleave; `closed()` may be asked anywhere.
 class JsonLineWriter {
  public:
   using LineSink = std::function<void(std::string_view line)>;
@@ -34,7 +34,7 @@ class JsonLineWriter {
   /// Writes the response and a line feed, unbuffered, as one write. A
   /// response that cannot be serialised is dropped. Never reports an error; a
   /// failed write marks the output as closed.
-  void write(const Response& response);
+  void emitTapJson(const Response& response);
 
   /// Whether a write found the output closed by the peer.
   bool closed() const { return closed_.load(); }

@@ -35,7 +35,7 @@ TEST(SerializeResponse, InvalidUtf8IsDropped) {
 TEST(JsonLineWriter, WritesOneTerminatedLine) {
   std::vector<std::string> lines;
   JsonLineWriter out([&](std::string_view line) { lines.emplace_back(line); });
-  out.write(baseResponse(1, "x", true));
+  out.emitTapJson(baseResponse(1, "x", true));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "{\"v\":1,\"id\":\"x\",\"ok\":true}\n");
 }

@@ -40,7 +40,7 @@ class SessionRig {
     if (fds_[1] >= 0) ::close(fds_[1]);
     fds_[1] = -1;
   }
-  std::int32_t run() { return runKeyTapSession(fake, out_, fds_[0]); }
+  std::int32_t run() { return runMacKeyTapLoop(fake, out_, fds_[0]); }
   // Bytes still unread in the pipe (the write end is closed first).
   std::string unreadInput() {
     closeInput();
