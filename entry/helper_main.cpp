@@ -12,6 +12,7 @@
 #include "paste/self_test.h"
 #include "platform/platform.h"
 #include "server/stdio_server.h"
+#include "wire/helper_version.h"
 #include "wire/json_line_writer.h"
 
 namespace tavu {
@@ -33,7 +34,8 @@ constexpr Mode kModes[] = {
 };
 
 std::int32_t printVersion() {
-  std::string line(kVersionLine);
+  std::string line = "TavuSystemHelper ";
+  line += kHelperVersion;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

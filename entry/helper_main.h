@@ -7,8 +7,8 @@
 
 namespace tavu {
 
-inline constexpr std::string_view kVersionLine = "TavuSystemHelper 2.0.0";
-inline constexpr std::string_view kUsageLine = "Usage: TavuSystemHelper [--version | --self-test | --stdio | --keytap]";
+inline constexpr std::string_view kUsageLine =
+    "Usage: TavuSystemHelper [--version | --self-test | --stdio | --keytap]";
 
 struct TavuSystemHelperMain {
   /// Runs the mode the arguments select and gives its exit status. The

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "wire/test_switches.h"
+
 namespace tavu {
 namespace {
 
@@ -42,9 +44,9 @@ Response handleFnStatusRequest(platform::Platform& platform, std::string_view id
   Response response = baseResponse(protocolVersion, id, true);
   // Asked directly: the simulated-off switch of the trust probe does not apply.
   response.set("axTrusted", platform.isProcessTrusted());
-  auto inputMonitoringOff = platform.environmentValue("TAVU_TEST_SIMULATE_INPUT_MON_OFF");
-  bool granted =
-      (inputMonitoringOff && *inputMonitoringOff == "1") ? false : platform.preflightListenEventAccess();
+  bool granted = testSwitchIsOn(platform, kSimulateInputMonitoringOffSwitch)
+                     ? false
+                     : platform.preflightListenEventAccess();
   response.set("inputMonitoringGranted", granted);
   if (auto usage = appleFnUsageType(platform)) response.set("appleFnUsageType", *usage);
   return response;

@@ -17,7 +17,6 @@
 namespace tavu {
 namespace {
 
-constexpr std::int64_t kProtocolVersion = 1;
 constexpr std::int64_t kDefaultRestoreDelayMs = 600;
 constexpr std::int64_t kMaximumRestoreDelayMs = 5000;
 

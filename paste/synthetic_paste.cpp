@@ -1,5 +1,7 @@
 #include "paste/synthetic_paste.h"
 
+#include "wire/test_switches.h"
+
 namespace tavu {
 namespace {
 
@@ -10,8 +12,7 @@ constexpr std::uint64_t kModifierPollUs = 15'000;
 constexpr std::uint64_t kModifierWaitLimitNs = 1'500'000'000;
 
 bool simulateKeyEventFailure(platform::Platform& platform) {
-  auto value = platform.environmentValue("TAVU_TEST_SIMULATE_CGEVENT_FAIL");
-  return value && *value == "1";
+  return testSwitchIsOn(platform, kSimulateKeyEventFailSwitch);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include <string_view>
 #include <variant>
 
+#include "wire/test_switches.h"
+
 namespace tavu {
 namespace {
 
-constexpr std::string_view kSimulateAxOff = "TAVU_TEST_SIMULATE_AX_OFF";
 constexpr std::string_view kFocusedElementAttribute = "AXFocusedUIElement";
 constexpr std::string_view kRoleAttribute = "AXRole";
 constexpr std::string_view kSubroleAttribute = "AXSubrole";
@@ -26,10 +27,7 @@ bool attributeIsSecureMarker(platform::Platform& platform, const platform::AXEle
 }  // namespace
 
 bool isHelperAccessibilityTrusted(platform::Platform& platform) {
-  if (!platform.environmentIsEmpty()) {
-    auto simulateOff = platform.environmentValue(kSimulateAxOff);
-    if (simulateOff && *simulateOff == "1") return false;
-  }
+  if (!platform.environmentIsEmpty() && testSwitchIsOn(platform, kSimulateAxOffSwitch)) return false;
   return platform.isProcessTrusted();
 }
 

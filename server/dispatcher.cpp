@@ -7,11 +7,10 @@
 #include "textread/read_selected_text.h"
 #include "wire/constant_time_match.h"
 #include "wire/helper_request.h"
+#include "wire/helper_version.h"
 
 namespace tavu {
 namespace {
-
-constexpr std::int64_t kProtocolVersion = 1;
 
 Response errorResponse(std::string_view id, std::string_view code) {
   return baseResponse(kProtocolVersion, id, false).set("error", code);

@@ -11,8 +11,6 @@
 
 namespace tavu {
 
-inline constexpr std::string_view kHelperVersion = "2.0.0";
-
 /// Handles one line (without its terminator) on the main thread, writing its
 /// response to `out`. False only after the response to an authenticated
 /// shutdown has been written.

@@ -2,6 +2,7 @@
 
 #include "probes/accessibility_probes.h"
 #include "unicode/utf8.h"
+#include "wire/helper_request.h"
 
 namespace tavu {
 
@@ -16,7 +17,7 @@ Response handleFrontmostRequest(platform::Platform& platform, std::string_view i
   // Asked directly: the test switch that hides trust from the probes must not
   // change what is reported here.
   bool axTrusted = platform.isProcessTrusted();
-  return baseResponse(1, id, true)
+  return baseResponse(kProtocolVersion, id, true)
       .set("name", name)
       .set("bundleId", bundleId)
       .set("pid", pid)

@@ -7,13 +7,12 @@
 
 #include "server/dispatcher.h"
 #include "unicode/utf8.h"
+#include "wire/helper_secret.h"
 #include "wire/helper_state.h"
 #include "wire/line_reader.h"
 
 namespace tavu {
 namespace {
-
-constexpr std::size_t kMinimumSecretBytes = 32;
 
 // Reads standard input and hands each line to the main thread, one at a time,
 // until input ends, a shutdown was served, or our standard output is gone.
@@ -37,8 +36,8 @@ void readRequests(platform::Platform& platform, JsonLineWriter& out, const std::
 }  // namespace
 
 std::int32_t runStdioServer(platform::Platform& platform, JsonLineWriter& out) {
-  auto secret = platform.environmentValue("TAVU_HELPER_SECRET");
-  if (!secret || secret->size() < kMinimumSecretBytes) {
+  auto secret = usableHelperSecret(platform);
+  if (!secret) {
     std::fputs("TavuSystemHelper requires TAVU_HELPER_SECRET (>= 32 bytes) in environment.\n", stderr);
     return 1;
   }

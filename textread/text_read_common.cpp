@@ -7,11 +7,6 @@
 
 namespace tavu {
 
-bool testSwitchIsOn(platform::Platform& platform, std::string_view name) {
-  auto value = platform.environmentValue(name);
-  return value && *value == "1";
-}
-
 bool secureInputIsOn(platform::Platform& platform) {
   return testSwitchIsOn(platform, kSimulateSecureInputSwitch) || platform.isSecureEventInputEnabled();
 }

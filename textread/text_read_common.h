@@ -1,4 +1,4 @@
-// What the two text readers share: their test switches, the focused element,
+// What the two text readers share: the secure-input check, the focused element,
 // string attributes, the length limit on returned text and the failure shape.
 #pragma once
 
@@ -10,14 +10,9 @@
 
 #include "platform/platform.h"
 #include "wire/response.h"
+#include "wire/test_switches.h"
 
 namespace tavu {
-
-inline constexpr std::string_view kSimulateSecureInputSwitch = "TAVU_TEST_SIMULATE_SECURE_INPUT";
-inline constexpr std::string_view kSimulateAxOffSwitch = "TAVU_TEST_SIMULATE_AX_OFF";
-
-/// A simulating test switch is on only when its value is exactly "1".
-bool testSwitchIsOn(platform::Platform& platform, std::string_view name);
 
 /// Secure keyboard input counts as on: the test switch, else the system.
 bool secureInputIsOn(platform::Platform& platform);

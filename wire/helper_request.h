@@ -8,6 +8,9 @@
 
 namespace tavu {
 
+/// The protocol version: every request's "v" and every response's "v".
+inline constexpr std::int64_t kProtocolVersion = 1;
+
 /// One decoded request line. Optional fields keep their absence; each
 /// operation applies its own defaults.
 struct HelperRequest {
