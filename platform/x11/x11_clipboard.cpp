@@ -5,10 +5,7 @@
 
 namespace tavu::platform::x11 {
 
-// The selection pasteboards talk to the server through xcb, whose connections
-// never end the process: a lost server makes every call answer at once with
-// nothing, so `onDisplayLost` is not needed here.
-ClipboardPasteboards makeClipboardPasteboards(const std::string& displayName, const std::function<void()>&) {
+ClipboardPasteboards makeClipboardPasteboards(const std::string& displayName) {
   ClipboardPasteboards pasteboards;
   std::unique_ptr<SelectionPasteboard> clipboard = openClipboardPasteboard(displayName);
   if (!clipboard) {

@@ -22,9 +22,9 @@ struct ClipboardPasteboards {
   std::function<void()> prepareToExit;
 };
 
-/// Makes the platform's pasteboards for a display. `onDisplayLost` is the
-/// platform's hook for a connection whose server went away.
-ClipboardPasteboards makeClipboardPasteboards(const std::string& displayName,
-                                              const std::function<void()>& onDisplayLost);
+/// Makes the platform's pasteboards for a display. They talk to the server
+/// through xcb, whose connections never end the process: a lost server makes
+/// every call answer at once with nothing, so they need no display-lost hook.
+ClipboardPasteboards makeClipboardPasteboards(const std::string& displayName);
 
 }  // namespace tavu::platform::x11

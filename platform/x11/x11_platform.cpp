@@ -162,7 +162,7 @@ X11Platform::X11Platform(DisplayPtr display, std::shared_ptr<std::function<void(
       workspace_(display_.get()),
       injector_(display_.get()),
       accessibility_(display_.get()),
-      pasteboards_(makeClipboardPasteboards(displayName_, [this] { displayLost(); })) {
+      pasteboards_(makeClipboardPasteboards(displayName_)) {
   *lostSlot_ = [this] { displayLost(); };
 }
 
