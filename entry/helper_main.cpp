@@ -53,6 +53,7 @@ std::int32_t TavuSystemHelperMain::main(int argc, char** argv) {
     // the failed write is seen and handled like the end of input.
     ::signal(SIGPIPE, SIG_IGN);
     auto platform = platform::selectPlatform();
+    if (!platform) return kPlatformUnavailableExitStatus;
     JsonLineWriter out;
     std::int32_t status = mode.run(*platform, out);
     platform->prepareToExit();

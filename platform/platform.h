@@ -304,7 +304,8 @@ class Platform {
 };
 
 /// The backend for this process: forced by TAVU_PLATFORM ("headless", "x11"),
-/// else x11 when a display can be opened, else headless.
+/// else x11 when a display can be opened, else headless. Null, after a line on
+/// standard error, when the forced backend cannot start.
 std::unique_ptr<Platform> selectPlatform();
 
 }  // namespace tavu::platform

@@ -18,6 +18,15 @@ std::unique_ptr<Platform> selectPlatform() {
 #if defined(TAVU_HAVE_X11)
   if (auto x11 = x11::makeX11Platform()) return x11;
 #endif
+  // A backend asked for by name must not quietly become one without a
+  // desktop: the parent would believe its pastes reach the user.
+  if (forced == "x11") {
+    std::fputs(
+        "TavuSystemHelper: TAVU_PLATFORM=x11, but the X11 backend cannot start (no display, or built "
+        "without X11).\n",
+        stderr);
+    return nullptr;
+  }
   return headless::makeHeadlessPlatform();
 }
 

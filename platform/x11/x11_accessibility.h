@@ -1,27 +1,22 @@
 // Accessibility on the X11 desktop: secure input, the system-wide element and
 // its attributes, answered through AT-SPI2 where it was built and its bus can
-// be reached.
+// be reached. The build picks the file that reaches the bus:
+// x11_accessibility_atspi.cpp, or x11_accessibility_no_atspi.cpp without it.
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "platform/platform.h"
-
-namespace tavu::platform::atspi {
-class AtspiAccessibility;
-}
 
 namespace tavu::platform::x11 {
 
 class X11Accessibility {
  public:
-  /// Uses, but does not own, the platform's connection.
-  explicit X11Accessibility(Display* display);
+  X11Accessibility();
   ~X11Accessibility();
+  X11Accessibility(const X11Accessibility&) = delete;
+  X11Accessibility& operator=(const X11Accessibility&) = delete;
 
   /// Whether a password prompt holds the keyboard system-wide. X11 cannot tell
   /// without stealing keystrokes, so false; a focused password field is still
@@ -36,13 +31,13 @@ class X11Accessibility {
   bool focusedElementIsTerminal();
 
  private:
-  /// The AT-SPI connection, opened on first use so modes that never read
-  /// text (the key tap, the self-test) never pay for it.
-  atspi::AtspiAccessibility* bus();
+  /// The answers when no accessibility bus can be reached.
+  static AXElementRef systemWideElementWithoutBus();
+  static AXCopyResult attributeValueWithoutBus(std::string_view attribute);
 
-  [[maybe_unused]] Display* display_;
-  std::once_flag opened_;
-  std::unique_ptr<atspi::AtspiAccessibility> bus_;
+  /// The connection to the accessibility bus, as the build has it.
+  struct Bus;
+  std::unique_ptr<Bus> bus_;
 };
 
 }  // namespace tavu::platform::x11

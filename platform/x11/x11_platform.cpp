@@ -161,7 +161,6 @@ X11Platform::X11Platform(DisplayPtr display, std::shared_ptr<std::function<void(
       caps_(queryCapabilities(display_.get())),
       workspace_(display_.get()),
       injector_(display_.get()),
-      accessibility_(display_.get()),
       pasteboards_(makeClipboardPasteboards(displayName_)) {
   *lostSlot_ = [this] { displayLost(); };
 }

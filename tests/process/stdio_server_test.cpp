@@ -65,6 +65,31 @@ TEST(CommandLine, SelfTestRunsBeforeStdio) {
   EXPECT_EQ(result.status, 0);
 }
 
+// A forced backend that cannot start ends every mode that needs a platform
+// before it reads input or writes a line; --version needs none.
+TEST(CommandLine, ForcedX11WithoutADisplayFailsClearly) {
+  const std::string refusal =
+      "TavuSystemHelper: TAVU_PLATFORM=x11, but the X11 backend cannot start (no display, or built without "
+      "X11).\n";
+  const FlagCase cases[] = {
+      {{"--stdio"}, "", refusal, 4},
+      {{"--keytap"}, "", refusal, 4},
+      {{"--self-test"}, "", refusal, 4},
+      {{"--version"}, kVersion, "", 0},
+  };
+  const std::map<std::string, std::string> env = {
+      {"TAVU_PLATFORM", "x11"}, {"DISPLAY", ":4711"}, {"TAVU_HELPER_SECRET", makeSecret()}};
+  for (const auto& c : cases) {
+    auto result = runHelper(c.args,
+                            R"({"v":1,"id":"p","op":"ping"})"
+                            "\n",
+                            env);
+    EXPECT_EQ(result.out, c.out) << c.args.front();
+    EXPECT_EQ(result.err, c.err) << c.args.front();
+    EXPECT_EQ(result.status, c.status) << c.args.front();
+  }
+}
+
 TEST(SecretGate, LengthCountsUtf8Bytes) {
   struct Case {
     std::string secret;
