@@ -19,9 +19,11 @@ function(tavu_check_includes name files includes)
   add_dependencies(${name} ${id}_includes)
 endfunction()
 
-# tavu_library(<name> SOURCES <files> [INCLUDES <path prefixes>] [LINKS <targets>])
+# tavu_library(<name> SOURCES <files> [INCLUDES <path prefixes>] [LINKS <targets>]
+#              [ELSEWHERE <files of this folder built by another target or build>])
 function(tavu_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES;LINKS;ELSEWHERE" ${ARGN})
+  tavu_require_listed(${CMAKE_CURRENT_SOURCE_DIR} ${ARG_SOURCES} ${ARG_ELSEWHERE})
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE files)
   add_library(${name} STATIC ${files})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -30,12 +32,33 @@ function(tavu_library name)
   tavu_check_includes(${name} "${files}" "${ARG_INCLUDES}")
 endfunction()
 
-# tavu_library_sources(<name> SOURCES <files> [INCLUDES <path prefixes>])
+# tavu_library_sources(<name> SOURCES <files> [INCLUDES <path prefixes>] [ELSEWHERE <files>])
 # Adds a subfolder's files to a library made by tavu_library (a backend adding
 # itself to the platform), checked against the subfolder's own INCLUDES.
 function(tavu_library_sources name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES;ELSEWHERE" ${ARGN})
+  tavu_require_listed(${CMAKE_CURRENT_SOURCE_DIR} ${ARG_SOURCES} ${ARG_ELSEWHERE})
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE files)
   target_sources(${name} PRIVATE ${files})
   tavu_check_includes(${name} "${files}" "${ARG_INCLUDES}")
+endfunction()
+
+# tavu_require_listed(<folder> <files>...)
+# Sources are listed by name, never globbed; this only checks that no .cpp
+# file in `folder` is missing from the lists (`files`, relative to the current
+# folder or absolute), so a new file fails the configure instead of silently
+# staying out of the build.
+function(tavu_require_listed folder)
+  get_filename_component(folder ${folder} ABSOLUTE)
+  file(GLOB present CONFIGURE_DEPENDS ${folder}/*.cpp)
+  set(listed "")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(file ${file} ABSOLUTE)
+    list(APPEND listed ${file})
+  endforeach()
+  list(REMOVE_ITEM present ${listed})
+  if(present)
+    string(REPLACE ";" "\n  " shown "${present}")
+    message(FATAL_ERROR "Not in any source list (add them to ${CMAKE_CURRENT_LIST_FILE}):\n  ${shown}")
+  endif()
 endfunction()

@@ -27,10 +27,14 @@ TEST(DispatchQueues, WaitForScheduledWorkCoversWorkScheduledByWork) {
   EXPECT_EQ(ran.load(), 3);
 }
 
+// An empty wait returns and leaves the timer usable for later work.
 TEST(DispatchQueues, WaitWithNothingScheduledReturns) {
   DispatchQueues queues;
   queues.waitForScheduledWork();
-  SUCCEED();
+  std::atomic<int> ran{0};
+  queues.dispatchAfter(DispatchQueues::monotonicNanoseconds(), [&] { ++ran; });
+  queues.waitForScheduledWork();
+  EXPECT_EQ(ran.load(), 1);
 }
 
 // Many hand-offs from two threads, mixed with queued tasks: every task runs on
