@@ -2,6 +2,4 @@
 
 #include "entry/helper_main.h"
 
-int main(int argc, char** argv) {
-  std::exit(tavu::TavuSystemHelperMain::main(argc, argv));
-}
+int main(int argc, char** argv) { std::exit(tavu::TavuSystemHelperMain::main(argc, argv)); }

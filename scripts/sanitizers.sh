@@ -2,9 +2,11 @@
 # Runs the test suite under the sanitizers:
 #   address  every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #            (the clang build that also holds the fuzz targets, build-fuzz/)
-#   thread   the unit, process and X11 end-to-end tests under ThreadSanitizer
-#            (build-tsan/): the reader and main threads, the delayed restore
-#            on the timer thread racing pastes and reads, the tap thread
+#   thread   the tests where threads meet, under ThreadSanitizer (build-tsan/):
+#            the dispatch queues, the reader and main threads of the built
+#            helper, the delayed restore on the timer thread racing pastes and
+#            reads, the tap and selection threads on X11. The tests on the fake
+#            platform run on one thread and stay with the address run.
 # With no argument, both. Expects the packages of scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,9 @@ run_thread() {
   cmake --build --preset tsan -j"$jobs" --target TavuSystemHelper unit_tests process_tests e2e_tests
   # The AT-SPI tests are left out: GLib and libatspi are not instrumented, so
   # their own locking would show as races.
-  ctest --preset tsan -L 'unit|process|e2e' -E '^atspi' -j"$jobs"
+  local threaded='^(DispatchQueues|KeyTapSessionWatcher|StdioServer|EdgeInput|KeyTapProcess|TextReadProcess'
+  threaded+='|HeadlessPaste|X11Input|X11Selection|X11DisplayLoss|HelperEndToEnd)'
+  ctest --preset tsan -L 'unit|process|e2e' -R "$threaded" -E '^atspi' -j"$jobs"
 }
 
 case "${1:-all}" in

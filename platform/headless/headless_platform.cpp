@@ -18,12 +18,16 @@ class HeadlessPlatform : public Platform {
   std::int32_t processIdentifier() override { return static_cast<std::int32_t>(::getpid()); }
 
   std::uint64_t monotonicNanoseconds() override { return common::DispatchQueues::monotonicNanoseconds(); }
-  void sleepMicroseconds(std::uint64_t microseconds) override { ::usleep(static_cast<useconds_t>(microseconds)); }
+  void sleepMicroseconds(std::uint64_t microseconds) override {
+    ::usleep(static_cast<useconds_t>(microseconds));
+  }
 
   void runMainLoop() override { queues_.runMainLoop(); }
   void stopMainLoop() override { queues_.stopMainLoop(); }
   void dispatchSyncMain(std::function<void()> work) override { queues_.dispatchSyncMain(std::move(work)); }
-  void dispatchBackground(std::function<void()> work) override { queues_.dispatchBackground(std::move(work)); }
+  void dispatchBackground(std::function<void()> work) override {
+    queues_.dispatchBackground(std::move(work));
+  }
   void dispatchAfter(std::uint64_t deadline, std::function<void()> work) override {
     queues_.dispatchAfter(deadline, std::move(work));
   }

@@ -196,7 +196,9 @@ bool FakePlatform::isSecureEventInputEnabled() {
   return secureInput;
 }
 
-platform::AXElementRef FakePlatform::makeElement(int id) { return std::make_unique<FakeElement>(id, &liveElements); }
+platform::AXElementRef FakePlatform::makeElement(int id) {
+  return std::make_unique<FakeElement>(id, &liveElements);
+}
 
 platform::AXElementRef FakePlatform::createSystemWideElement() {
   calls.push_back("createSystemWideElement");
@@ -264,8 +266,8 @@ std::unique_ptr<platform::EventSource> FakePlatform::createEventSource() {
   return std::make_unique<FakeEventSource>(&liveEvents);
 }
 
-std::unique_ptr<platform::KeyEvent> FakePlatform::createKeyboardEvent(platform::EventSource&, std::uint16_t vk,
-                                                                      bool keyDown) {
+std::unique_ptr<platform::KeyEvent> FakePlatform::createKeyboardEvent(platform::EventSource&,
+                                                                      std::uint16_t vk, bool keyDown) {
   calls.push_back("createKeyboardEvent " + std::to_string(vk) + (keyDown ? " down" : " up"));
   ++keyEventsMade_;
   if (failKeyEventNumber != 0 && keyEventsMade_ == failKeyEventNumber) return nullptr;
@@ -278,7 +280,8 @@ void FakePlatform::postEvent(platform::KeyEvent& event) {
   posted.push_back({key.virtualKey, key.keyDown, key.flags, nowNs});
 }
 
-std::unique_ptr<platform::EventTap> FakePlatform::createEventTap(std::uint64_t mask, platform::TapCallback callback,
+std::unique_ptr<platform::EventTap> FakePlatform::createEventTap(std::uint64_t mask,
+                                                                 platform::TapCallback callback,
                                                                  void* userInfo) {
   calls.push_back("createEventTap");
   if (failTapCreate) return nullptr;
@@ -298,7 +301,8 @@ bool FakePlatform::preflightListenEventAccess() {
   return listenAccess;
 }
 
-platform::PreferenceValue FakePlatform::copyAppPreference(std::string_view key, std::string_view applicationId) {
+platform::PreferenceValue FakePlatform::copyAppPreference(std::string_view key,
+                                                          std::string_view applicationId) {
   calls.push_back("copyAppPreference " + std::string(key) + " " + std::string(applicationId));
   return preference;
 }
