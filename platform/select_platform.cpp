@@ -9,12 +9,18 @@
 #if defined(TAVU_HAVE_X11)
 #include "platform/x11/x11_platform.h"
 #endif
+#if defined(TAVU_HAVE_MACOS)
+#include "platform/macos/mac_platform.h"
+#endif
 
 namespace tavu::platform {
 
 std::unique_ptr<Platform> selectPlatform() {
   std::string forced = common::environmentValue("TAVU_PLATFORM").value_or("");
   if (forced == "headless") return headless::makeHeadlessPlatform();
+#if defined(TAVU_HAVE_MACOS)
+  return macos::makeMacPlatform();
+#endif
 #if defined(TAVU_HAVE_X11)
   if (auto x11 = x11::makeX11Platform()) return x11;
 #endif

@@ -6,3 +6,6 @@ scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
+# The macOS backend cannot be built here; it is compiled against the
+# transcribed Apple declarations instead.
+scripts/check-macos.sh
