@@ -43,6 +43,8 @@ std::int64_t writeTransientString(std::string_view text, platform::Pasteboard& p
   return pasteboard.changeCount();
 }
 
+// Taken by value: the saved bytes are moved into the new items, not copied.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void restoreSnapshot(PasteboardSnapshot items, platform::Pasteboard& pasteboard) {
   pasteboard.clearContents();
   if (items.empty()) return;

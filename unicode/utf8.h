@@ -61,7 +61,7 @@ inline DecodedChar decodeUtf8(std::string_view text, std::size_t pos) {
 }
 
 /// Appends the UTF-8 encoding of a scalar value.
-void appendUtf8(std::string& out, char32_t codePoint);
+void appendUtf8(std::string& out, char32_t cp);
 
 /// Length of the longest prefix of `text` that is plain ASCII.
 std::size_t asciiPrefixLength(std::string_view text);

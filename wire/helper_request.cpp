@@ -10,7 +10,7 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-constexpr std::size_t kKeptParserCapacity = 1024 * 1024;
+constexpr std::size_t kKeptParserCapacity = std::size_t{1024} * 1024;
 
 // Each reader takes one field's value; false rejects the whole line.
 bool readString(element value, std::string& out) {

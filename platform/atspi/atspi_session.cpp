@@ -149,7 +149,7 @@ void serveTasks(AtspiSession::State& state) {
   g_main_loop_unref(loop);
 }
 
-void runSession(StatePtr state) {
+void runSession(const StatePtr& state) {
   std::lock_guard owner(libraryOwner());
   {
     std::lock_guard lock(state->mutex);

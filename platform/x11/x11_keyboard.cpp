@@ -50,7 +50,7 @@ ModifierBits resolveModifierBits(Display* display) {
     for (int slot = 0; slot < map->max_keypermod; ++slot) {
       int keycode = map->modifiermap[modifier * map->max_keypermod + slot];
       if (keycode < minKeycode || keycode > maxKeycode) continue;
-      const KeySym* row = keysyms.get() + (keycode - minKeycode) * perKeycode;
+      const KeySym* row = keysyms.get() + static_cast<std::ptrdiff_t>(keycode - minKeycode) * perKeycode;
       for (int level = 0; level < perKeycode; ++level) classifyKeysym(row[level], 1u << modifier, bits);
     }
   }
