@@ -67,7 +67,7 @@ class PasteSession {
 };
 
 /// A response as an outcome entry.
-std::string outcomeOf(const Response& response);
+std::string pasteOutcomeOf(const Response& response);
 
 inline Response PasteSession::paste(const PasteArgs& args) {
   HelperRequest request;
@@ -81,7 +81,7 @@ inline Response PasteSession::paste(const PasteArgs& args) {
   request.activateTarget = args.activateTarget_;
   request.pasteChord = args.pasteChord_;
   Response response = handlePasteRequest(fake, request, state);
-  outcomes.push_back(outcomeOf(response));
+  outcomes.push_back(pasteOutcomeOf(response));
   return response;
 }
 
@@ -93,7 +93,7 @@ inline void holdModifiers(PasteSession& s, std::uint64_t flags, std::uint64_t ms
   s.fake.modifierFlags = [flags, until](std::uint64_t now) { return now < until ? flags : 0; };
 }
 
-inline std::string outcomeOf(const Response& response) {
+inline std::string pasteOutcomeOf(const Response& response) {
   if (std::get<bool>(*response.find("ok"))) return "ok";
   std::string outcome = std::get<std::string>(*response.find("code"));
   if (const auto* copied = response.find("copiedOnly")) {
