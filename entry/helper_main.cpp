@@ -14,6 +14,7 @@
 #include "server/stdio_server.h"
 #include "wire/helper_version.h"
 #include "wire/json_line_writer.h"
+#include "wire/termination_signals.h"
 
 namespace tavu {
 namespace {
@@ -23,14 +24,19 @@ using ModeEntry = std::int32_t (*)(platform::Platform&, JsonLineWriter&);
 // The flags in the order they are tested; the first present one decides.
 struct Mode {
   std::string_view flag;
-  ModeEntry run;  // null: --version
+  ModeEntry run;     // null: --version
+  bool longRunning;  // ends on a termination signal like on the end of input
 };
 constexpr Mode kModes[] = {
-    {"--version", nullptr},
-    {"--self-test", [](platform::Platform& platform, JsonLineWriter&) { return runSelfTest(platform); }},
-    {"--keytap", [](platform::Platform& platform,
-                    JsonLineWriter& out) { return runMacKeyTapLoop(platform, out, STDIN_FILENO); }},
-    {"--stdio", &runStdioServer},
+    {"--version", nullptr, false},
+    {"--self-test", [](platform::Platform& platform, JsonLineWriter&) { return runSelfTest(platform); },
+     false},
+    {"--keytap",
+     [](platform::Platform& platform, JsonLineWriter& out) {
+       return runMacKeyTapLoop(platform, out, STDIN_FILENO);
+     },
+     true},
+    {"--stdio", &runStdioServer, true},
 };
 
 std::int32_t printVersion() {
@@ -52,12 +58,18 @@ std::int32_t TavuSystemHelperMain::main(int argc, char** argv) {
     // A parent that closes its end of our stdout must not kill us mid-request:
     // the failed write is seen and handled like the end of input.
     ::signal(SIGPIPE, SIG_IGN);
+    // Before any thread starts, so whichever thread a signal lands on finds
+    // the handler.
+    if (mode.longRunning) installTerminationSignalHandlers();
     auto platform = platform::selectPlatform();
     if (!platform) return kPlatformUnavailableExitStatus;
     JsonLineWriter out;
     std::int32_t status = mode.run(*platform, out);
+    // Nothing is left to hand over once the session is gone, and the status
+    // says so however the mode ended.
+    if (platform->sessionLost()) return platform::kSessionLostExitStatus;
     platform->prepareToExit();
-    return status;
+    return platform->sessionLost() ? platform::kSessionLostExitStatus : status;
   }
   std::string usage(kUsageLine);
   usage += '\n';

@@ -29,6 +29,9 @@ constexpr std::string_view kModifiersHeldMessage = "Copied \u2014 press \u2318V 
 constexpr std::string_view kKeyEventsFailedMessage = "Copied \u2014 press \u2318V";
 constexpr std::string_view kUnknownChordMessage =
     "Unknown pasteChord: use auto, control-v, control-shift-v or shift-insert \u2014 nothing was pasted.";
+// Whether the focused field is a password field could not be told: the text
+// is left to paste by hand, with the words the user knows from held keys.
+constexpr std::string_view kSecureFieldUnknownMessage = kModifiersHeldMessage;
 
 Response failure(std::string_view id, std::string_view code, std::string_view message,
                  std::optional<bool> copiedOnly) {
@@ -113,8 +116,20 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
   const std::optional<PasteChord> namedChord = pasteChordNamed(request.pasteChord);
   if (!namedChord) return failure(request.id, "invalid_paste_chord", kUnknownChordMessage, std::nullopt);
 
-  if (isFocusedElementSecureTextField(platform)) {
+  // A busy application may answer late; it is given the paste's waiting
+  // time, and what it takes is not waited for modifiers.
+  std::uint64_t waitBudgetNs = kPasteWaitBudgetNs;
+  SecureField secureField = focusedElementSecureField(platform);
+  if (secureField == SecureField::kUnknown) secureField = waitForSecureFieldAnswer(platform, waitBudgetNs);
+  if (secureField == SecureField::kYes) {
     return failure(request.id, "secure_input", kSecureInputMessage, std::nullopt);
+  }
+  if (secureField == SecureField::kUnknown) {
+    // Never typed into a field that may be a password field: the text stays
+    // on the clipboard for the user, and nothing is restored.
+    beginPaste(state, pasteboard, false);
+    writeTransientString(text, pasteboard);
+    return failure(request.id, "secure_input_unknown", kSecureFieldUnknownMessage, true);
   }
   const bool trusted = isHelperAccessibilityTrusted(platform);
   const bool preserve = request.preserveClipboard.value_or(true);
@@ -140,7 +155,7 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
     std::lock_guard guard(state.lock);
     state.lastDictatedChangeCount = changeCount;
   }
-  if (!waitForModifierRelease(platform)) {
+  if (!waitForModifierRelease(platform, waitBudgetNs)) {
     std::lock_guard guard(state.lock);
     forgetClipboard(state);
     return failure(request.id, "modifiers_held", kModifiersHeldMessage, true);

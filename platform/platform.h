@@ -23,6 +23,9 @@ namespace tavu::platform {
 
 using Bytes = std::vector<std::uint8_t>;
 
+/// The exit status of a long-running mode whose desktop session went away.
+inline constexpr std::int32_t kSessionLostExitStatus = 3;
+
 /// The platform's plain-text pasteboard type (NSPasteboardTypeString).
 inline constexpr std::string_view kPlainTextType = "public.utf8-plain-text";
 
@@ -269,6 +272,12 @@ class Platform {
   // Keyboard (CGEventSource, CGEvent).
   /// CGEventSourceFlagsState(combined session state): modifier flags held now.
   virtual std::uint64_t currentModifierFlags() = 0;
+  /// Whether a modifier is held that currentModifierFlags() does not show as
+  /// Shift, Control or Option and that a posted shortcut would still carry, so
+  /// that it reached the application as another shortcut (on X11: Super,
+  /// Hyper, AltGr). False on macOS, where the only such key, Command, is the
+  /// shortcut's own modifier.
+  virtual bool strayModifierHeld() = 0;
   /// CGEventSourceCreate(combined session state); nothing when it fails.
   virtual std::unique_ptr<EventSource> createEventSource() = 0;
   /// CGEventCreateKeyboardEvent for a macOS virtual key code; nothing on failure.
@@ -297,6 +306,11 @@ class Platform {
   virtual Pasteboard* selectionPasteboard() { return nullptr; }
   /// Whether the selection buffer's owner is the window with keyboard focus.
   virtual bool focusedWindowOwnsSelection() { return false; }
+
+  /// Whether the desktop session went away for good (the X server died). The
+  /// backend has then said so on standard error and stopped the main loop;
+  /// the long-running modes end with kSessionLostExitStatus.
+  virtual bool sessionLost() = 0;
 
   /// Called once before the process ends, so the backend can keep what must
   /// outlive the process (the clipboard, handed to a clipboard manager).

@@ -1,8 +1,10 @@
 #include "wire/line_reader.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -13,8 +15,34 @@ constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 }  // namespace
 
+LineReader::LineReader(int fd, std::vector<int> stopFds) : fd_(fd), stopFds_(std::move(stopFds)) {
+  std::erase_if(stopFds_, [](int stopFd) { return stopFd < 0; });
+}
+
+bool LineReader::waitForInput() {
+  if (stopFds_.empty()) return true;
+  std::vector<pollfd> watched;
+  for (int stopFd : stopFds_) watched.push_back({stopFd, POLLIN, 0});
+  watched.push_back({fd_, POLLIN, 0});
+  for (;;) {
+    int ready = ::poll(watched.data(), watched.size(), -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return true;  // the read reports the trouble
+    // A stop wins over input that came at the same time.
+    for (std::size_t i = 0; i + 1 < watched.size(); ++i) {
+      if (watched[i].revents != 0) return false;
+    }
+    return true;
+  }
+}
+
 bool LineReader::fill() {
   if (ended_) return false;
+  if (!waitForInput()) {
+    stopped_ = true;
+    ended_ = true;
+    return false;
+  }
   // Drop consumed bytes before growing, so a long session does not keep them.
   if (start_ > 0) {
     buffer_.erase(0, start_);
@@ -68,7 +96,8 @@ bool LineReader::readLine(std::string& line) {
     }
     scanned_ = available;
     if (!fill()) {
-      if (buffer_.size() == start_) return false;
+      // A line cut short by a stop is no request.
+      if (stopped_ || buffer_.size() == start_) return false;
       deliver(line, buffer_.size() - start_, buffer_.size() - start_);
       return true;
     }

@@ -50,6 +50,8 @@ class HeadlessPlatform : public Platform {
   }
 
   std::uint64_t currentModifierFlags() override { return 0; }
+  bool strayModifierHeld() override { return false; }
+  bool sessionLost() override { return false; }
   std::unique_ptr<EventSource> createEventSource() override { return nullptr; }
   std::unique_ptr<KeyEvent> createKeyboardEvent(EventSource&, std::uint16_t, bool) override {
     return nullptr;

@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/platform.h"
@@ -55,6 +56,23 @@ ModifierBits resolveModifierBits(Display* display) {
     }
   }
   return bits;
+}
+
+// The keys down now that are mapped to one of the modifiers in `mask`.
+std::vector<KeyCode> heldModifierKeys(Display* display, unsigned mask) {
+  std::vector<KeyCode> held;
+  std::unique_ptr<XModifierKeymap, ModifierMapDeleter> map(XGetModifierMapping(display));
+  char keys[32] = {};
+  if (!map || !XQueryKeymap(display, keys)) return held;
+  for (int modifier = ShiftMapIndex; modifier <= Mod5MapIndex; ++modifier) {
+    if ((mask & (1u << modifier)) == 0) continue;
+    for (int slot = 0; slot < map->max_keypermod; ++slot) {
+      KeyCode keycode = map->modifiermap[modifier * map->max_keypermod + slot];
+      bool down = keycode != 0 && (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+      if (down && std::find(held.begin(), held.end(), keycode) == held.end()) held.push_back(keycode);
+    }
+  }
+  return held;
 }
 
 unsigned effectiveModifiers(Display* display) {
@@ -131,9 +149,16 @@ void KeyInjector::press(std::uint16_t macKeyCode, std::uint64_t flags) {
       {(flags & kFlagShift) != 0, ShiftMask, kMacShift},
       {(flags & kFlagOption) != 0, bits.alt, kMacOption},
   };
-  unsigned inEffect = effectiveModifiers(display_);
+  // Exactly the flags asked for: a Shift or Super the user holds would turn
+  // Control-C into another shortcut (a browser's inspector). Held modifier
+  // keys go up around the key and down again after it.
+  unsigned wantedMask = LockMask | bits.numLock;
+  for (const Needed& modifier : needed) wantedMask |= modifier.wanted ? modifier.mask : 0;
   PressedKey& key = pressed_[macKeyCode];
   key.keycode = *keycode;
+  if (!isModifierKey(macKeyCode)) key.releasedModifiers = heldModifierKeys(display_, 0xFF & ~wantedMask);
+  for (KeyCode held : key.releasedModifiers) XTestFakeKeyEvent(display_, held, False, CurrentTime);
+  unsigned inEffect = effectiveModifiers(display_);
   for (const Needed& modifier : needed) {
     if (!modifier.wanted || (modifier.mask != 0 && (inEffect & modifier.mask) != 0)) continue;
     std::optional<KeyCode> modifierKey = keycodeFor(modifier.macKeyCode);
@@ -157,6 +182,7 @@ void KeyInjector::release(std::uint16_t macKeyCode) {
        ++modifier) {
     XTestFakeKeyEvent(display_, *modifier, False, CurrentTime);
   }
+  for (KeyCode held : it->second.releasedModifiers) XTestFakeKeyEvent(display_, held, True, CurrentTime);
   pressed_.erase(it);
 }
 

@@ -26,7 +26,11 @@ bool foreignModifiersHeld(Display* display);
 /// Posts key events through XTest. The Command flag of an event becomes
 /// Control, the shortcut modifier here; Control, Shift and Option flags become
 /// Control, Shift and Alt. A modifier the event needs is pressed before the key
-/// unless it is already in effect, and released after the key's release.
+/// unless it is already in effect, and released after the key's release; a
+/// held modifier key the flags leave out (Shift, Alt, Super...) is released
+/// before the key and pressed again after the key's release. X drops the
+/// release of a key held on another device (a physical keyboard), so only
+/// keys held through XTest can be let go this way.
 class KeyInjector {
  public:
   explicit KeyInjector(Display* display) : display_(display) {}
@@ -47,7 +51,8 @@ class KeyInjector {
  private:
   struct PressedKey {
     KeyCode keycode = 0;
-    std::vector<KeyCode> addedModifiers;  // pressed for this key, in order
+    std::vector<KeyCode> addedModifiers;     // pressed for this key, in order
+    std::vector<KeyCode> releasedModifiers;  // held keys let go for it, pressed again after
   };
 
   void press(std::uint16_t macKeyCode, std::uint64_t flags);

@@ -15,6 +15,7 @@
 #include "platform/common/process_environment.h"
 #include "platform/x11/x11_accessibility.h"
 #include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_connection_watch.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_event_tap.h"
 #include "platform/x11/x11_keyboard.h"
@@ -22,11 +23,6 @@
 
 namespace tavu::platform::x11 {
 namespace {
-
-// How long making key events waits for a held Super (or another modifier no
-// event flag expresses) to be let go: as long as a paste waits for Shift.
-constexpr std::uint64_t kForeignModifierWaitNs = 1'500'000'000;
-constexpr std::uint64_t kForeignModifierPollUs = 15'000;
 
 // What the server offers for injecting and observing input; fixed for the
 // server's lifetime.
@@ -108,6 +104,7 @@ class X11Platform : public Platform {
   std::unique_ptr<Pasteboard> pasteboardWithUniqueName() override { return pasteboards_.makeUnique(); }
 
   std::uint64_t currentModifierFlags() override { return x11::currentModifierFlags(display_.get()); }
+  bool strayModifierHeld() override { return foreignModifiersHeld(display_.get()); }
   std::unique_ptr<EventSource> createEventSource() override;
   std::unique_ptr<KeyEvent> createKeyboardEvent(EventSource& source, std::uint16_t virtualKey,
                                                 bool keyDown) override;
@@ -128,16 +125,17 @@ class X11Platform : public Platform {
     return workspace_.frontmostWindowOwns(XA_PRIMARY);
   }
 
+  bool sessionLost() override { return sessionLost_.load(); }
   void prepareToExit() override {
-    if (pasteboards_.prepareToExit) pasteboards_.prepareToExit();
+    if (!sessionLost_ && pasteboards_.prepareToExit) pasteboards_.prepareToExit();
   }
 
  private:
   void displayLost();
-  bool waitForForeignModifierRelease();
 
   std::function<void()> onDisplayLost_;
   std::atomic<bool> lossHandled_{false};
+  std::atomic<bool> sessionLost_{false};
   std::shared_ptr<std::function<void()>> lostSlot_;
   DisplayPtr display_;
   std::string displayName_;
@@ -150,6 +148,8 @@ class X11Platform : public Platform {
   // Last, so it goes first: a delayed restore still running finishes before
   // the pasteboards it writes to are destroyed.
   common::DispatchQueues queues_;
+  // After the queues, so it is gone before they are: it stops the main loop.
+  std::unique_ptr<ConnectionWatch> watch_;
 };
 
 X11Platform::X11Platform(DisplayPtr display, std::shared_ptr<std::function<void()>> lostSlot,
@@ -163,26 +163,29 @@ X11Platform::X11Platform(DisplayPtr display, std::shared_ptr<std::function<void(
       injector_(display_.get()),
       pasteboards_(makeClipboardPasteboards(displayName_)) {
   *lostSlot_ = [this] { displayLost(); };
+  // An idle helper sends the server nothing, so only watching the socket
+  // tells it that the server went away.
+  watch_ = std::make_unique<ConnectionWatch>(ConnectionNumber(display_.get()), [this] { displayLost(); });
 }
 
 X11Platform::~X11Platform() {
   // Connections closing from here on are not a loss worth reporting.
   lossHandled_ = true;
+  watch_.reset();
   *lostSlot_ = nullptr;
 }
 
 void X11Platform::displayLost() {
   if (lossHandled_.exchange(true)) return;
+  sessionLost_ = true;
   if (onDisplayLost_) {
     onDisplayLost_();
     return;
   }
-  queues_.dispatchAsyncMain([] {
-    X11EventTap::stopAllThreads();
-    std::fputs("X11: lost the connection to the display\n", stderr);
-    std::fflush(stdout);
-    std::exit(kDisplayLostExitStatus);
-  });
+  // The mode ends in order from here: the request being handled is answered,
+  // no further line is handled, the threads stop and the status is 3.
+  std::fputs("X11: lost the connection to the display\n", stderr);
+  queues_.stopMainLoop();
 }
 
 std::optional<RunningApplication> X11Platform::frontmostApplication() {
@@ -221,21 +224,7 @@ std::unique_ptr<EventSource> X11Platform::createEventSource() {
 std::unique_ptr<KeyEvent> X11Platform::createKeyboardEvent(EventSource&, std::uint16_t virtualKey,
                                                            bool keyDown) {
   if (!caps_.xtest || !KeyInjector::canPost(virtualKey)) return nullptr;
-  if (!KeyInjector::isModifierKey(virtualKey) && !waitForForeignModifierRelease()) return nullptr;
   return std::make_unique<X11KeyEvent>(virtualKey, keyDown);
-}
-
-// With Super held, Control-V reaches the application as Super-Control-V and
-// pastes nothing, while the paste would count as made. So a key event is made
-// once such a key is up; past the wait there is none, and the caller reports
-// that its keys could not be made.
-bool X11Platform::waitForForeignModifierRelease() {
-  const std::uint64_t limit = monotonicNanoseconds() + kForeignModifierWaitNs;
-  while (foreignModifiersHeld(display_.get())) {
-    if (monotonicNanoseconds() >= limit) return false;
-    sleepMicroseconds(kForeignModifierPollUs);
-  }
-  return true;
 }
 
 void X11Platform::postEvent(KeyEvent& event) {

@@ -1,28 +1,11 @@
-// The built helper on a private Xvfb, driven over pipes the way the dictation
-// application drives it, among the programs a user has around: xclip on the
-// other end of CLIPBOARD, xdotool for the user's own keys and clicks, GTK 3
-// windows as paste targets and a minimal clipboard manager. Every wait polls
-// up to a generous deadline; nothing here measures time.
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <chrono>
+// The built helper on a private Xvfb among the programs a user has around:
+// xclip on the other end of CLIPBOARD, xdotool for the user's own keys and
+// clicks, GTK 3 windows as paste targets and a minimal clipboard manager.
 #include <cstring>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
 #include <random>
-#include <string>
 #include <thread>
-#include <vector>
 
-#include "tests/atspi/gtk_window_process.h"
-#include "tests/e2e/x11_selection_peers.h"
-#include "tests/process/helper_process.h"
-#include "tests/process/json_test_util.h"
+#include "tests/e2e/helper_session_fixture.h"
 
 // Xlib's macros (None, Bool, Status) clash with the names above: after them.
 #include <X11/Xatom.h>
@@ -31,31 +14,10 @@
 
 #include "tests/e2e/x11_test_support.h"
 
-extern char** environ;
-
 namespace tavu::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Far beyond what any step takes on a loaded machine: there only so that a
-// broken build fails instead of hanging.
-constexpr auto kGenerousWait = 20s;
-
-// Already in normalisation form C, so what arrives must be these very bytes.
-const std::string kDictated =
-    "Gr\u00fc\u00dfe aus K\u00f6ln \u2014 \u0d15\u0d4a\u0d1a\u0d4d\u0d1a\u0d3f \u2713 \U0001F600";
-const std::string kUserText = "the user's own copy: na\u00efve caf\u00e9";
-const std::string kLaterCopy = "copied by the user after the paste";
-
-bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
 
 ByteString randomBytes(std::size_t size) {
   std::mt19937_64 random(7);
@@ -65,39 +27,6 @@ ByteString randomBytes(std::size_t size) {
     std::memcpy(out.data() + i, &word, 8);
   }
   return out;
-}
-
-// A program running on the display in the background (xdotool holding a
-// key), waited for on destruction.
-class BackgroundCommand {
- public:
-  BackgroundCommand(const std::string& display, std::vector<std::string> args) {
-    std::vector<std::string> env{"DISPLAY=" + display};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::strncmp(*entry, "DISPLAY=", 8) != 0) env.emplace_back(*entry);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (auto& variable : env) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-  }
-  ~BackgroundCommand() {
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  BackgroundCommand(const BackgroundCommand&) = delete;
-  BackgroundCommand& operator=(const BackgroundCommand&) = delete;
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool keyHeld(Display* display, KeySym keysym) {
-  char keys[32] = {};
-  XQueryKeymap(display, keys);
-  KeyCode code = XKeysymToKeycode(display, keysym);
-  return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
 // The class half of WM_CLASS on the process's top-level window; without a
@@ -134,91 +63,6 @@ JsonObject keyLine(const char* event, std::int64_t vk, bool shift) {
   return {{"ev", std::string(event)}, {"vk", vk},     {"ctrl", false},
           {"shift", shift},           {"alt", false}, {"meta", false}};
 }
-
-class HelperEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(xvfb_.ok()) << "Xvfb did not start"; }
-  const std::string& display() const { return xvfb_.display(); }
-
-  std::map<std::string, std::string> helperEnvironment() const {
-    return {{"TAVU_PLATFORM", "x11"},
-            {"DISPLAY", display()},
-            {"TAVU_HELPER_SECRET", secret_},
-            // Off any accessibility bus of the machine's own desktop: the
-            // windows here do not expose themselves.
-            {"DBUS_SESSION_BUS_ADDRESS", ""},
-            {"AT_SPI_BUS_ADDRESS", ""},
-            {"XDG_RUNTIME_DIR", ""}};
-  }
-
-  // A request server that took our hello.
-  std::unique_ptr<HelperProcess> startServer() {
-    auto helper = std::make_unique<HelperProcess>(std::vector<std::string>{"--stdio"}, helperEnvironment());
-    JsonObject hello = request(*helper, R"({"v":1,"id":"hello","op":"hello","secret":")" + secret_ + "\"}");
-    EXPECT_EQ(hello["ok"], JsonValue(true));
-    EXPECT_EQ(hello["axTrusted"], JsonValue(true)) << "XTest and RECORD are there on Xvfb";
-    return helper;
-  }
-  static JsonObject request(HelperProcess& helper, const std::string& line) {
-    helper.write(line + "\n");
-    std::optional<std::string> answer = helper.readLine(kGenerousWait);
-    return answer ? parsed(*answer) : JsonObject{};
-  }
-  static JsonObject paste(HelperProcess& helper, const std::string& text, const std::string& more = "") {
-    return request(helper, R"({"v":1,"id":"p","op":"paste","text":")" + text + "\"" + more + "}");
-  }
-  // Ends the server as the parent does. Once it has exited, every restore it
-  // had scheduled has run and its clipboard was offered to a manager.
-  static void shutDown(HelperProcess& helper) {
-    EXPECT_EQ(request(helper, R"({"v":1,"id":"bye","op":"shutdown"})")["ok"], JsonValue(true));
-    EXPECT_EQ(helper.wait(kGenerousWait), 0);
-    EXPECT_EQ(helper.readAllStderr(1s), "");
-  }
-
-  // A GTK window with its entry emptied and focused.
-  std::unique_ptr<GtkWindowProcess> openWindow(const std::string& title) {
-    auto window = std::make_unique<GtkWindowProcess>(GtkWindowProcess::Options{title, false}, display());
-    EXPECT_TRUE(window->ready()) << title << " did not start";
-    EXPECT_TRUE(window->setText("entry", ""));
-    EXPECT_TRUE(window->focus("entry"));
-    return window;
-  }
-
-  ByteString read(const std::string& target) {
-    return runXclip(display(), {"-selection", "clipboard", "-o", "-t", target}).out;
-  }
-  // xclip's copy, once it owns CLIPBOARD.
-  bool copyText(const std::string& text) {
-    return xclipCopy(display(), "UTF8_STRING", text) && within(kGenerousWait, [&] { return hasText(text); });
-  }
-  bool hasText(const std::string& text) { return read("UTF8_STRING") == text; }
-  // Every data target the owner offers, with its bytes; the targets that
-  // describe the selection rather than hold data are left out.
-  std::map<std::string, ByteString> offered() {
-    std::map<std::string, ByteString> out;
-    for (const std::string& target : xclipTargets(display())) {
-      if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE") out[target] = read(target);
-    }
-    return out;
-  }
-  bool offers(const std::string& target) {
-    auto targets = xclipTargets(display());
-    return std::find(targets.begin(), targets.end(), target) != targets.end();
-  }
-  // xdotool holding `key` down for `seconds` in the background; returns once
-  // the server has the key down.
-  std::unique_ptr<BackgroundCommand> holdKey(const std::string& key, KeySym keysym,
-                                             const std::string& seconds) {
-    auto command = std::make_unique<BackgroundCommand>(
-        display(), std::vector<std::string>{"xdotool", "keydown", key, "sleep", seconds, "keyup", key});
-    TestConnection connection(display());
-    EXPECT_TRUE(within(kGenerousWait, [&] { return keyHeld(connection.display, keysym); })) << key;
-    return command;
-  }
-
-  XvfbServer xvfb_;
-  std::string secret_ = makeSecret();
-};
 
 TEST_F(HelperEndToEndTest, PasteLandsInGtkEntryAndTheUserClipboardComesBack) {
   auto window = openWindow("paste target");
@@ -299,9 +143,9 @@ TEST_F(HelperEndToEndTest, HeldShiftLeavesTheTextOnTheClipboard) {
 }
 
 // X puts a held Super into the synthetic Control-V, which then pastes
-// nothing: the paste waits for Super to be let go, and fails rather than
-// claim a paste that did not happen when it is held on.
-TEST_F(HelperEndToEndTest, HeldSuperIsWaitedForAndNeverMakesAFalseSuccess) {
+// nothing: the paste waits for Super to be let go like for Shift, and when it
+// is held on gives the held-modifier answer with the text left to paste.
+TEST_F(HelperEndToEndTest, HeldSuperIsWaitedForLikeShift) {
   auto window = openWindow("paste target");
   ASSERT_TRUE(copyText(kUserText));
   auto helper = startServer();
@@ -317,9 +161,9 @@ TEST_F(HelperEndToEndTest, HeldSuperIsWaitedForAndNeverMakesAFalseSuccess) {
     auto super = holdKey("super", XK_Super_L, "3");
     JsonObject answer = paste(*helper, kDictated);
     EXPECT_EQ(answer["ok"], JsonValue(false));
-    EXPECT_EQ(answer["code"], JsonValue(std::string("cgevent_failed")));
-    EXPECT_EQ(answer["copiedOnly"], JsonValue(false));
-    EXPECT_EQ(read("UTF8_STRING"), kUserText) << "the user's clipboard is back at once";
+    EXPECT_EQ(answer["code"], JsonValue(std::string("modifiers_held")));
+    EXPECT_EQ(answer["copiedOnly"], JsonValue(true));
+    EXPECT_EQ(read("UTF8_STRING"), kDictated) << "the text is left for the user to paste";
   }
   EXPECT_EQ(window->text("entry"), "");
   shutDown(*helper);

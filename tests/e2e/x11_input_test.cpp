@@ -222,6 +222,27 @@ TEST_F(FocusedWindowTest, CommandVArrivesAsControlV) {
   EXPECT_EQ(event.state & (ShiftMask | Mod1Mask | Mod4Mask), 0u);
 }
 
+// A modifier the user holds (through XTest here, as xdotool does) is let go
+// around the shortcut, so the application gets exactly Control-V, and is
+// down again afterwards.
+TEST_F(FocusedWindowTest, HeldModifiersAreLetGoAroundTheShortcut) {
+  struct Case {
+    const char* key;
+    std::uint64_t flags;
+  };
+  for (const Case& c : {Case{"shift", kFlagShift}, Case{"alt", kFlagOption}, Case{"super", kFlagCommand},
+                        Case{"shift+super", kFlagShift | kFlagCommand}}) {
+    ASSERT_EQ(xdotool(std::string("keydown ") + c.key), 0);
+    XSync(connection_.display, True);  // the user's own key presses
+    XKeyEvent event = pasteShortcut();
+    EXPECT_EQ(XLookupKeysym(&event, 0), static_cast<KeySym>(XK_v)) << c.key;
+    EXPECT_EQ(event.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask), unsigned{ControlMask}) << c.key;
+    EXPECT_EQ(platform_->currentModifierFlags(), c.flags) << c.key << " is held again";
+    ASSERT_EQ(xdotool(std::string("keyup ") + c.key), 0);
+    XSync(connection_.display, True);
+  }
+}
+
 TEST_F(FocusedWindowTest, CommandVTypesVOnADvorakLayout) {
   ASSERT_EQ(runOnDisplay(xvfb_->display(), "setxkbmap -layout us -variant dvorak"), 0);
   TestConnection fresh(xvfb_->display());
@@ -255,17 +276,17 @@ TEST_F(X11InputTest, LockedCapsAndNumLockAreNotModifiers) {
   ASSERT_EQ(xdotool("keyup shift key Caps_Lock key Num_Lock"), 0);
 }
 
-// A held Super would reach the application inside the shortcut, as
-// Super-Control-V, which pastes nothing: no key event is made while it stays
-// down, but modifier keys can still be posted.
-TEST_F(X11InputTest, NoKeyEventWhileSuperIsHeld) {
-  auto source = platform_->createEventSource();
-  ASSERT_NE(source, nullptr);
+TEST_F(X11InputTest, StrayModifierHeldIsSuperAndItsKinOnly) {
+  EXPECT_FALSE(platform_->strayModifierHeld());
+  for (const char* key : {"shift", "ctrl", "alt"}) {
+    ASSERT_EQ(xdotool(std::string("keydown ") + key), 0);
+    EXPECT_FALSE(platform_->strayModifierHeld()) << key;
+    ASSERT_EQ(xdotool(std::string("keyup ") + key), 0);
+  }
   ASSERT_EQ(xdotool("keydown super"), 0);
-  EXPECT_EQ(platform_->createKeyboardEvent(*source, 9, true), nullptr);
-  EXPECT_NE(platform_->createKeyboardEvent(*source, 0x36, true), nullptr);
+  EXPECT_TRUE(platform_->strayModifierHeld());
   ASSERT_EQ(xdotool("keyup super"), 0);
-  EXPECT_NE(platform_->createKeyboardEvent(*source, 9, true), nullptr);
+  EXPECT_FALSE(platform_->strayModifierHeld());
 }
 
 TEST_F(X11InputTest, KeyCodesOutsideTheTableMakeNoEvent) {
@@ -285,22 +306,27 @@ TEST_F(X11InputTest, LosingTheDisplayIsReportedAndTheTapStillStops) {
   tap.reset();
 }
 
-// Without a hook of the caller's, losing the display ends the process with
-// its own status once the main queue gets there.
-TEST(X11DisplayLossTest, EndsTheProcessWithStatus3) {
+// Without a hook of the caller's, losing the display is reported once and
+// stops the main loop, also when nothing talks to the server (the connection
+// is watched); the platform then tells that the session is lost.
+TEST(X11DisplayLossTest, StopsTheMainLoopAndSaysSo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        auto xvfb = std::make_unique<XvfbServer>();
-        auto platform = platform::x11::makeX11Platform(xvfb->display(), nullptr);
-        TapRecorder recorder;
-        auto tap = platform->createEventTap(kAllTapEvents, &TapRecorder::callback, &recorder);
-        xvfb.reset();
-        platform->runMainLoop();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(platform::x11::kDisplayLostExitStatus),
-      "X11: lost the connection to the display");
+  for (bool withTap : {true, false}) {
+    SCOPED_TRACE(withTap ? "key tap running" : "idle");
+    EXPECT_EXIT(
+        {
+          auto xvfb = std::make_unique<XvfbServer>();
+          auto platform = platform::x11::makeX11Platform(xvfb->display(), nullptr);
+          TapRecorder recorder;
+          std::unique_ptr<platform::EventTap> tap;
+          if (withTap) tap = platform->createEventTap(kAllTapEvents, &TapRecorder::callback, &recorder);
+          xvfb.reset();
+          platform->runMainLoop();
+          std::exit(platform->sessionLost() ? platform::kSessionLostExitStatus : 0);
+        },
+        ::testing::ExitedWithCode(platform::kSessionLostExitStatus),
+        "X11: lost the connection to the display");
+  }
 }
 
 }  // namespace

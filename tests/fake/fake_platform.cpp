@@ -209,6 +209,7 @@ platform::AXCopyResult FakePlatform::copyAttributeValue(const platform::AXElemen
                                                         std::string_view attribute) {
   int id = elementId(element);
   calls.push_back("copyAttributeValue " + std::to_string(id) + " " + std::string(attribute));
+  if (beforeCopyAttribute) beforeCopyAttribute(*this);
   auto el = elements.find(id);
   if (el == elements.end()) return {AXError::kInvalidUIElement, {}};
   auto at = el->second.find(std::string(attribute));
@@ -258,6 +259,11 @@ std::unique_ptr<platform::Pasteboard> FakePlatform::pasteboardWithUniqueName() {
 std::uint64_t FakePlatform::currentModifierFlags() {
   calls.push_back("currentModifierFlags");
   return modifierFlags ? modifierFlags(nowNs) : 0;
+}
+
+bool FakePlatform::strayModifierHeld() {
+  calls.push_back("strayModifierHeld");
+  return strayModifier && strayModifier(nowNs);
 }
 
 std::unique_ptr<platform::EventSource> FakePlatform::createEventSource() {

@@ -95,10 +95,15 @@ class FakePlatform : public platform::Platform {
   bool listenAccess = true;
   /// Attributes by element id, then attribute name.
   std::map<int, std::map<std::string, FakeAttribute>> elements;
+  /// Runs before every attribute copy; a test uses it to change `elements`
+  /// as the clock moves (an application that answers late).
+  std::function<void(FakePlatform&)> beforeCopyAttribute;
   std::optional<platform::RunningApplication> frontmost;
   std::map<std::int32_t, platform::RunningApplication> applications;
   /// Modifier flags as a function of the clock (default: none held).
   std::function<std::uint64_t(std::uint64_t nowNs)> modifierFlags;
+  /// Whether a modifier without a flag (Super on X11) is held, by the clock.
+  std::function<bool(std::uint64_t nowNs)> strayModifier;
   bool failEventSource = false;
   int failKeyEventNumber = 0;  // the n-th key event creation fails (1-based); 0 = none
   bool failTapCreate = false;
@@ -144,6 +149,8 @@ class FakePlatform : public platform::Platform {
   /// Runs on every private pasteboard as it is made (to set its switches).
   std::function<void(FakePasteboard&)> configurePrivatePasteboard;
   bool stopped = false;
+  /// What sessionLost answers (a test sets it together with stopMainLoop()).
+  bool lostSession = false;
   bool preparedToExit = false;
   /// What runMainLoop does while it "runs" (deliver events, run background
   /// work); without it the loop returns at once.
@@ -180,6 +187,8 @@ class FakePlatform : public platform::Platform {
   platform::Pasteboard& generalPasteboard() override { return general; }
   std::unique_ptr<platform::Pasteboard> pasteboardWithUniqueName() override;
   std::uint64_t currentModifierFlags() override;
+  bool strayModifierHeld() override;
+  bool sessionLost() override { return lostSession; }
   std::unique_ptr<platform::EventSource> createEventSource() override;
   std::unique_ptr<platform::KeyEvent> createKeyboardEvent(platform::EventSource& source,
                                                           std::uint16_t virtualKey, bool keyDown) override;

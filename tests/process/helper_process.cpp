@@ -59,7 +59,9 @@ std::string makeSecret() {
   return secret;
 }
 
-HelperProcess::HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env) {
+HelperProcess::HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env,
+                             std::vector<int> closed)
+    : closed_(std::move(closed)) {
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
@@ -80,6 +82,7 @@ HelperProcess::HelperProcess(std::vector<std::string> args, std::map<std::string
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    for (int fd : closed_) ::close(fd);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

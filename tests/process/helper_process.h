@@ -25,8 +25,10 @@ class HelperProcess {
  public:
   /// Starts the helper with these arguments (under launcher(), if any). The environment is the test's
   /// own, minus TAVU_* variables, with `env` set over it (TAVU_PLATFORM defaults to
-  /// headless so process tests never touch a real desktop).
-  HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {});
+  /// headless so process tests never touch a real desktop). The standard
+  /// descriptors in `closed` (0, 1, 2) are closed in the child before it starts.
+  HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {},
+                std::vector<int> closed = {});
   ~HelperProcess();
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
@@ -47,6 +49,7 @@ class HelperProcess {
   /// killed). A death by signal gives 128 + signal.
   std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   pid_t pid() const { return pid_; }
+  const std::vector<int>& closedDescriptors() const { return closed_; }
 
  private:
   bool fillOut(std::chrono::milliseconds timeout);
@@ -55,6 +58,7 @@ class HelperProcess {
   std::string outBuffer_;
   std::size_t outStart_ = 0;  // first unread byte of outBuffer_
   std::optional<int> status_;
+  std::vector<int> closed_;
 };
 
 /// A size field of /proc/<pid>/status in kB ("VmRSS", "VmHWM"), or nothing

@@ -142,7 +142,12 @@ TEST(SecureFieldProbe, FocusedElementTable) {
       {"subrole not a string", false, true, false, focusedElement, text("AXTextField"),
        FakeAttribute{AXError::kSuccess, FakeElementId{8}}, false, all},
       {"secure value in the subrole but a failed read", false, true, false, focusedElement, kFailed,
-       FakeAttribute{AXError::kCannotComplete, kSecure}, false, all},
+       FakeAttribute{AXError::kFailure, kSecure}, false, all},
+      // A busy application: it may well be a password field.
+      {"subrole read ran out of time", false, true, false, focusedElement, kFailed,
+       FakeAttribute{AXError::kCannotComplete, kSecure}, true, all},
+      {"role read ran out of time", false, true, false, focusedElement,
+       FakeAttribute{AXError::kCannotComplete, {}}, text("AXTextField"), true, all},
       {"role in another letter case", false, true, false, focusedElement, text("axsecuretextfield"),
        text("AXSecureTextfield"), false, all},
       {"role with a trailing space", false, true, false, focusedElement, text(kSecure + " "), {}, false, all},

@@ -66,5 +66,25 @@ TEST(Frontmost, SecureFieldIsReportedFromTheFocusedElement) {
   EXPECT_EQ(fake.liveElements, 0);
 }
 
+// A field whose role could not be read in time is never reported as an
+// ordinary one; one that cannot be read for another reason is.
+TEST(Frontmost, UnreadableRoleIsReportedAsSecureOnlyWhenTheApplicationDidNotAnswer) {
+  struct Case {
+    platform::AXError roleError;
+    bool secureInput;
+  };
+  for (const Case& c :
+       {Case{platform::AXError::kCannotComplete, true}, Case{platform::AXError::kFailure, false},
+        Case{platform::AXError::kInvalidUIElement, false}}) {
+    fake::FakePlatform fake;
+    fake.elements[fake::kSystemWideId]["AXFocusedUIElement"] = {platform::AXError::kSuccess,
+                                                                fake::FakeElementId{3}};
+    fake.elements[3]["AXRole"] = {c.roleError, {}};
+    fake.elements[3]["AXSubrole"] = {platform::AXError::kNoValue, {}};
+    Response response = handleFrontmostRequest(fake, "f");
+    EXPECT_EQ(std::get<bool>(*response.find("secureInput")), c.secureInput) << static_cast<int>(c.roleError);
+  }
+}
+
 }  // namespace
 }  // namespace tavu

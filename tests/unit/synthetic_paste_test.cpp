@@ -28,6 +28,7 @@ TEST(SyntheticPaste, CommandVSequence) {
   }
   const std::vector<std::string> expected = {
       "currentModifierFlags",
+      "strayModifierHeld",
       "createEventSource",
       "createKeyboardEvent 9 down",
       "createKeyboardEvent 9 up",
@@ -132,6 +133,38 @@ TEST(SyntheticPaste, ModifierWaitPollsEvery15msUpTo1500ms) {
     }
     EXPECT_EQ(reads, c.reads) << c.heldMs;
     EXPECT_EQ(pauses, c.reads - 1) << c.heldMs;
+  }
+}
+
+// A modifier the shortcut would carry but no flag shows (Super on X11) is
+// waited for like Shift and ends in the held-modifier answer; Command alone,
+// the shortcut's own modifier, does not delay.
+TEST(SyntheticPaste, StrayModifierIsWaitedForLikeShift) {
+  struct Case {
+    const char* name;
+    std::uint64_t flags;
+    std::uint64_t strayMs;
+    std::string outcome;
+    std::size_t keysPosted;
+  };
+  const Case cases[] = {
+      {"Command alone", platform::kFlagCommand, 0, "ok", 2},
+      {"stray let go after 300 ms", 0, 300, "ok", 2},
+      {"stray held on", 0, 2000, "modifiers_held copiedOnly", 0},
+      {"stray with Command held on", platform::kFlagCommand, 2000, "modifiers_held copiedOnly", 0},
+  };
+  for (const auto& c : cases) {
+    PasteSession s;
+    s.userCopy("user");
+    holdModifiers(s, c.flags, 5000);
+    const std::uint64_t until = s.fake.nowNs + c.strayMs * 1'000'000;
+    s.fake.strayModifier = [until](std::uint64_t now) { return now < until; };
+    s.paste();
+    EXPECT_EQ(s.outcomes.back(), c.outcome) << c.name;
+    EXPECT_EQ(s.fake.posted.size(), c.keysPosted) << c.name;
+    if (c.keysPosted == 0) {
+      EXPECT_EQ(s.board(), "'dictated' T A") << c.name;
+    }
   }
 }
 
