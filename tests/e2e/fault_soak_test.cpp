@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 enum class Stop { kTerm, kInt, kHup, kEndOfInput, kDisplayLoss };
 constexpr const char* kStopNames[] = {"SIGTERM", "SIGINT", "SIGHUP", "end of input", "display loss"};
 
-struct Run {
+struct SoakRun {
   Stop stop;
   bool manager;
   int restoreDelayMs;
@@ -42,7 +42,7 @@ long environmentNumber(const char* name, long fallback) {
 class FaultSoak : public HelperEndToEndTest {
  protected:
   // One run; an empty string when the user's clipboard is as it must be.
-  std::string runOnce(const Run& run) {
+  std::string runOnce(const SoakRun& run) {
     std::unique_ptr<MiniClipboardManager> manager;
     if (run.manager) {
       manager = std::make_unique<MiniClipboardManager>(display());
@@ -99,8 +99,8 @@ TEST_F(FaultSoak, EveryInterruptionLeavesTheUsersClipboard) {
   long run = 0;
   const auto start = Clock::now();
   for (; run < runs && Clock::now() < limit; ++run) {
-    Run r{static_cast<Stop>(random() % 5), random() % 2 == 0, static_cast<int>(random() % 4) * 200,
-          static_cast<int>(random() % 900), random() % 3 != 0};
+    SoakRun r{static_cast<Stop>(random() % 5), random() % 2 == 0, static_cast<int>(random() % 4) * 200,
+              static_cast<int>(random() % 900), random() % 3 != 0};
     if (!xvfb_) {
       xvfb_ = std::make_unique<XvfbServer>();
       ASSERT_TRUE(xvfb_->ok());
