@@ -55,6 +55,8 @@ class MacPlatform : public Platform {
   std::unique_ptr<Pasteboard> pasteboardWithUniqueName() override { return makeUniquePasteboard(); }
 
   std::uint64_t currentModifierFlags() override { return macos::currentModifierFlags(); }
+  // Command, the only modifier no other flag shows, is the shortcut's own.
+  bool strayModifierHeld() override { return false; }
   std::unique_ptr<EventSource> createEventSource() override { return macos::createEventSource(); }
   std::unique_ptr<KeyEvent> createKeyboardEvent(EventSource& source, std::uint16_t virtualKey,
                                                 bool keyDown) override {
@@ -76,6 +78,8 @@ class MacPlatform : public Platform {
   // Nothing to hand over: the pasteboard server keeps what we wrote to the
   // general pasteboard after this process ends.
   void prepareToExit() override {}
+  // Losing the window server ends every process of the session at once.
+  bool sessionLost() override { return false; }
 
  private:
   std::unique_ptr<MacPasteboard> general_;
