@@ -97,7 +97,8 @@ CopyFigures snapshotRestoreVsMemcpy(std::size_t clipboardSize, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     putUserClipboard(fake, clipboardSize);
     auto start = Clock::now();
-    tavu::PasteboardSnapshot snapshot = tavu::snapshotPasteboard(fake.general);
+    tavu::PasteboardSnapshot snapshot =
+        tavu::snapshotPasteboard(fake.general).value_or(tavu::PasteboardSnapshot{});
     tavu::restoreSnapshot(std::move(snapshot), fake.general);
     saved.push_back(microsecondsSince(start));
 

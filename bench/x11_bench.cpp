@@ -178,7 +178,7 @@ void benchSnapshot(const std::string& display) {
   std::vector<double> ours, theirs;
   for (int i = 0; i < kSnapshotRounds; ++i) {
     auto start = Clock::now();
-    tavu::PasteboardSnapshot snapshot = tavu::snapshotPasteboard(*board);
+    tavu::PasteboardSnapshot snapshot = tavu::snapshotPasteboard(*board).value_or(tavu::PasteboardSnapshot{});
     ours.push_back(msSince(start));
     bool whole = snapshot.size() == 1 && snapshot[0].representations.size() == 1 &&
                  snapshot[0].representations[0].second.size() == image.size();

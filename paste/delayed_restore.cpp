@@ -30,11 +30,10 @@ void restoreUserClipboard(platform::Platform& platform, HelperState& state, std:
   state.savedSnapshot.reset();
   state.lastDictatedChangeCount.reset();
   giveSelectionBufferBack(platform, state);
-  platform::Pasteboard& pasteboard = platform.generalPasteboard();
   // A moved change count means the user (or another application) copied
-  // something new; that copy wins and the saved clipboard is dropped.
-  if (pasteboard.changeCount() != expectedChangeCount) return;
-  restoreSnapshot(std::move(snapshot), pasteboard);
+  // something new; that copy wins and the saved clipboard is dropped. The
+  // check and the write are one step, so a copy made during the write wins too.
+  restoreSnapshotIfUnchanged(std::move(snapshot), platform.generalPasteboard(), expectedChangeCount);
 }
 
 }  // namespace tavu

@@ -32,6 +32,8 @@ constexpr std::string_view kUnknownChordMessage =
 // Whether the focused field is a password field could not be told: the text
 // is left to paste by hand, with the words the user knows from held keys.
 constexpr std::string_view kSecureFieldUnknownMessage = kModifiersHeldMessage;
+constexpr std::string_view kClipboardUnsavedMessage =
+    "Your clipboard could not be saved \u2014 paste skipped to keep it.";
 
 Response failure(std::string_view id, std::string_view code, std::string_view message,
                  std::optional<bool> copiedOnly) {
@@ -49,11 +51,16 @@ std::int64_t clampedRestoreDelayMs(std::optional<std::int64_t> requested) {
 
 // Under the lock: keeps the saved clipboard when the pasteboard still holds
 // the previous paste's own text (pastes in quick succession save the user's
-// clipboard once), else saves the pasteboard now.
-void keepOrTakeSnapshot(HelperState& state, platform::Pasteboard& pasteboard) {
+// clipboard once), else saves the pasteboard now. False, with the state left
+// as it was, when the pasteboard could not be saved in full.
+bool keepOrTakeSnapshot(HelperState& state, platform::Pasteboard& pasteboard) {
   bool stillOurText = state.savedSnapshot && state.lastDictatedChangeCount &&
                       *state.lastDictatedChangeCount == pasteboard.changeCount();
-  if (!stillOurText) state.savedSnapshot = snapshotPasteboard(pasteboard);
+  if (stillOurText) return true;
+  std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(pasteboard);
+  if (!snapshot) return false;
+  state.savedSnapshot = std::move(*snapshot);
+  return true;
 }
 
 // The text stays where it was written; nothing saved comes back.
@@ -65,15 +72,16 @@ void forgetClipboard(HelperState& state) {
 
 // The one lock taken before the pasteboard is touched: the paste takes over
 // from every earlier one (new epoch) and settles what its restore brings back.
-std::uint64_t beginPaste(HelperState& state, platform::Pasteboard& pasteboard, bool saveClipboard) {
+// Nothing, and nothing changed, when the clipboard to keep could not be saved.
+std::optional<std::uint64_t> beginPaste(HelperState& state, platform::Pasteboard& pasteboard,
+                                        bool saveClipboard) {
   std::lock_guard guard(state.lock);
-  std::uint64_t epoch = ++state.pasteEpoch;  // wraps at 2^64
   if (saveClipboard) {
-    keepOrTakeSnapshot(state, pasteboard);
+    if (!keepOrTakeSnapshot(state, pasteboard)) return std::nullopt;
   } else {
     forgetClipboard(state);
   }
-  return epoch;
+  return ++state.pasteEpoch;  // wraps at 2^64
 }
 
 // The key events could not be made: the state forgets the paste, and with
@@ -92,9 +100,7 @@ Response keyEventsFailed(platform::Platform& platform, const HelperRequest& requ
   }
   // A copy the user made since our write (while we waited for the modifiers)
   // is newer than the saved clipboard and stays, as with the delayed restore.
-  if (preserve && pasteboard.changeCount() == changeCountAfterWrite) {
-    restoreSnapshot(std::move(snapshot), pasteboard);
-  }
+  if (preserve) restoreSnapshotIfUnchanged(std::move(snapshot), pasteboard, changeCountAfterWrite);
   return failure(request.id, "cgevent_failed", kKeyEventsFailedMessage, !preserve);
 }
 
@@ -133,7 +139,11 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
   }
   const bool trusted = isHelperAccessibilityTrusted(platform);
   const bool preserve = request.preserveClipboard.value_or(true);
-  const std::uint64_t epoch = beginPaste(state, pasteboard, trusted && preserve);
+  const std::optional<std::uint64_t> epoch = beginPaste(state, pasteboard, trusted && preserve);
+  if (!epoch) {
+    // The user's clipboard stays as it is rather than come back in part.
+    return failure(request.id, "clipboard_unsaved", kClipboardUnsavedMessage, false);
+  }
   if (!trusted) {
     // The moved epoch silences any pending restore: the text stays for the user.
     writeTransientString(text, pasteboard);
@@ -166,7 +176,7 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
   if (preserve) {
     std::uint64_t deadline =
         platform.monotonicNanoseconds() + static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;
-    scheduleClipboardRestore(platform, state, deadline, epoch, changeCount);
+    scheduleClipboardRestore(platform, state, deadline, *epoch, changeCount);
   }
   return baseResponse(kProtocolVersion, request.id, true).set("changeCount", changeCount);
 }

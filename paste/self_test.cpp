@@ -88,9 +88,9 @@ std::int32_t runSelfTest(platform::Platform& platform) {
   board->setStringForType(kUserCopy, platform::kPlainTextType);
   if (board->changeCount() == written) return fail(kChangeCountFailure);
 
-  PasteboardSnapshot snapshot = snapshotPasteboard(*board);
-  if (snapshot.size() != 1) return fail(kSnapshotFailure);
-  restoreSnapshot(std::move(snapshot), *board);
+  std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(*board);
+  if (!snapshot || snapshot->size() != 1) return fail(kSnapshotFailure);
+  restoreSnapshot(std::move(*snapshot), *board);
   if (!stringEquals(*board, kUserCopy)) return fail(kRestoreFailure);
   auto restoredTypes = firstItemTypes(*board);
   if (!restoredTypes || !contains(*restoredTypes, transientType)) return fail(kRestoreFailure);

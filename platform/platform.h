@@ -90,6 +90,10 @@ class PasteboardItem {
   virtual std::vector<std::string> types() = 0;
   /// The bytes for one type, or nothing when the data cannot be had.
   virtual std::optional<Bytes> dataForType(std::string_view type) = 0;
+  /// Whether types() and dataForType() give everything the item's owner
+  /// holds. False when the owner stopped answering, offered more than the
+  /// backend keeps, or ran out of the time allowed: a copy would lose data.
+  virtual bool isComplete() = 0;
 };
 
 /// A new item to write (NSPasteboardItem being built): representations in the
@@ -119,6 +123,12 @@ class Pasteboard {
   virtual void clearContents() = 0;
   /// writeObjects: adds the items in order (after clearContents).
   virtual void writeObjects(std::vector<NewPasteboardItem> items) = 0;
+  /// clearContents and writeObjects (none for no items) as one change that
+  /// happens only while changeCount() is still `expectedChangeCount`: a
+  /// change by anyone else, up to the moment the write takes effect, wins.
+  /// The items are prepared before the count is checked. True when written.
+  virtual bool replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                          std::vector<NewPasteboardItem> items) = 0;
   /// stringForType: the text for a type, or nothing.
   virtual std::optional<std::string> stringForType(std::string_view type) = 0;
   /// setString:forType: on the pasteboard itself (after clearContents).
@@ -161,6 +171,9 @@ enum class EventType : std::uint32_t {
   kOtherMouseDown = 25,
   kTapDisabledByTimeout = 0xFFFFFFFE,
   kTapDisabledByUserInput = 0xFFFFFFFF,
+  /// Not a macOS type: the backend dropped events because the main loop fell
+  /// behind (the parent stopped reading); TapEvent::droppedCount says how many.
+  kEventsDropped = 0xFFFFFFFD,
 };
 
 /// What a tap callback may read of an event: the keyboard keycode field (9),
@@ -168,6 +181,8 @@ enum class EventType : std::uint32_t {
 struct TapEvent {
   std::int64_t keycode = 0;
   std::uint64_t flags = 0;
+  /// kEventsDropped only: the number of events dropped since the last report.
+  std::int64_t droppedCount = 0;
 };
 
 /// A tap callback; always called on the main thread.

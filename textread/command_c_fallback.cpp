@@ -55,7 +55,9 @@ std::optional<std::string> copySelectionWithCommandC(platform::Platform& platfor
   // Held for the whole borrow; the delayed restore holds it for its whole run.
   std::lock_guard guard(state.lock);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
-  PasteboardSnapshot snapshot = snapshotPasteboard(pasteboard);
+  std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(pasteboard);
+  // A clipboard that cannot be saved in full is not borrowed at all.
+  if (!snapshot) return std::nullopt;
   const std::int64_t countBefore = pasteboard.changeCount();
   const bool posted = method == CopyMethod::kControlShiftC ? postSyntheticTerminalCopy(platform)
                                                            : postSyntheticCommandC(platform);
@@ -67,7 +69,7 @@ std::optional<std::string> copySelectionWithCommandC(platform::Platform& platfor
     copied = pasteboard.stringForType(platform::kPlainTextType);
   }
   // Also when nothing was copied: the pasteboard ends as it began, markers added.
-  restoreSnapshot(std::move(snapshot), pasteboard);
+  restoreSnapshot(std::move(*snapshot), pasteboard);
   rebasePendingRestore(state, pasteboard, countBefore);
   return copied;
 }

@@ -19,6 +19,7 @@ class MemoryItem : public PasteboardItem {
     }
     return std::nullopt;
   }
+  bool isComplete() override { return true; }
 
  private:
   std::shared_ptr<const MemoryPasteboard::Item> item_;
@@ -32,6 +33,14 @@ std::optional<std::vector<std::unique_ptr<PasteboardItem>>> MemoryPasteboard::pa
   out.reserve(items_.size());
   for (const auto& item : items_) out.push_back(std::make_unique<MemoryItem>(item));
   return out;
+}
+
+bool MemoryPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                                  std::vector<NewPasteboardItem> items) {
+  if (changeCount() != expectedChangeCount) return false;
+  clearContents();
+  if (!items.empty()) writeObjects(std::move(items));
+  return true;
 }
 
 std::int64_t MemoryPasteboard::changeCount() {

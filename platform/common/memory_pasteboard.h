@@ -17,6 +17,10 @@ class MemoryPasteboard : public Pasteboard {
   std::int64_t changeCount() override;
   void clearContents() override;
   void writeObjects(std::vector<NewPasteboardItem> items) override;
+  /// Through the (virtual) changeCount, clearContents and writeObjects: one
+  /// process alone writes here, so nothing can come between them.
+  bool replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                  std::vector<NewPasteboardItem> items) override;
   std::optional<std::string> stringForType(std::string_view type) override;
   void setStringForType(std::string_view text, std::string_view type) override;
   void releaseGlobally() override;

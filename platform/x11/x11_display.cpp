@@ -61,6 +61,13 @@ DisplayPtr openDisplay(const std::string& name, std::function<void()> onLost) {
   return DisplayPtr(display, DisplayCloser(std::move(state)));
 }
 
+bool hasExtension(Display* display, const char* name) {
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  return XQueryExtension(display, name, &opcode, &event, &error) != 0;
+}
+
 bool connectionLost(const DisplayPtr& display) { return display && display.get_deleter().lost(); }
 
 }  // namespace tavu::platform::x11

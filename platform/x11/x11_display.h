@@ -47,6 +47,11 @@ using XPtr = std::unique_ptr<T, XFreeDeleter>;
 /// server goes away.
 DisplayPtr openDisplay(const std::string& name, std::function<void()> onLost);
 
+/// Whether the server offers the extension `name`. Asks the core protocol,
+/// which, unlike the extension libraries' own queries, prints nothing when
+/// the extension is missing.
+bool hasExtension(Display* display, const char* name);
+
 /// Whether this connection has lost its server.
 bool connectionLost(const DisplayPtr& display);
 

@@ -38,10 +38,12 @@ InputCapabilities queryCapabilities(Display* display) {
   int error = 0;
   int major = 0;
   int minor = 0;
-  caps.xtest = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
-  caps.record = XRecordQueryVersion(display, &major, &minor) != 0;
-  int opcode = 0;
-  if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) {
+  // The extension libraries print to stderr when asked about an extension
+  // the server lacks: ask the core protocol first.
+  caps.xtest =
+      hasExtension(display, "XTEST") && XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+  caps.record = hasExtension(display, "RECORD") && XRecordQueryVersion(display, &major, &minor) != 0;
+  if (hasExtension(display, "XInputExtension")) {
     major = 2;
     minor = 2;
     caps.xinput22 = XIQueryVersion(display, &major, &minor) == Success && (major > 2 || minor >= 2);

@@ -90,10 +90,7 @@ std::int64_t SelectionEngine::changeCount() {
   std::int64_t count = 0;
   run([&] {
     applyPendingServe();
-    // Any reply will do: events sent before it, ours included, are then queued.
-    XcbPtr<xcb_get_input_focus_reply_t> reply(
-        xcb_get_input_focus_reply(connection_->xcb(), xcb_get_input_focus(connection_->xcb()), nullptr));
-    drainEvents();
+    countChangesSoFar();
     count = changeCount_;
   });
   return count;
@@ -106,9 +103,28 @@ void SelectionEngine::serve(std::vector<ServedTarget> targets, bool deferred) {
       pendingDeadline_ = Clock::now() + kDeferredServeDelay;
     } else {
       pendingServe_.reset();
-      takeOwnership(targets);
+      takeOwnership(targets, serverTime());
     }
   });
+}
+
+bool SelectionEngine::serveIfUnchanged(std::vector<ServedTarget> targets, std::int64_t expectedChangeCount) {
+  bool served = false;
+  run([&] {
+    applyPendingServe();
+    countChangesSoFar();
+    if (changeCount_ != expectedChangeCount) return;
+    served = takeOwnership(targets, owner_->owning() ? owner_->ownedSince() : serverTime());
+  });
+  return served;
+}
+
+// Any reply will do: events sent before it, ours included, are then queued
+// and counted.
+void SelectionEngine::countChangesSoFar() {
+  XcbPtr<xcb_get_input_focus_reply_t> reply(
+      xcb_get_input_focus_reply(connection_->xcb(), xcb_get_input_focus(connection_->xcb()), nullptr));
+  drainEvents();
 }
 
 bool SelectionEngine::ownsSelection() {
@@ -141,8 +157,10 @@ OwnerTargets SelectionEngine::readTargets() {
     applyPendingServe();
     if (connection_->ownerOf(connection_->selection()) == XCB_NONE) return;
     auto atoms = connection_->atoms({"TARGETS"});
-    ConvertResult reply = reader_->convert(connection_->selection(), atoms[0]);
-    if (reply.status == ConvertResult::Status::kTimedOut) {
+    ReadBudget budget;
+    ConvertResult reply = reader_->convert(connection_->selection(), atoms[0], budget);
+    if (reply.status == ConvertResult::Status::kTimedOut ||
+        reply.status == ConvertResult::Status::kTooLarge) {
       out.status = OwnerTargets::Status::kSilent;
       return;
     }
@@ -164,8 +182,10 @@ TargetReply SelectionEngine::convert(const std::string& target) {
     applyPendingServe();
     xcb_atom_t atom = connection_->atom(target);
     if (atom == XCB_NONE) return;
-    ConvertResult reply = reader_->convert(connection_->selection(), atom);
-    out.timedOut = reply.status == ConvertResult::Status::kTimedOut;
+    ReadBudget budget;
+    ConvertResult reply = reader_->convert(connection_->selection(), atom, budget);
+    out.timedOut =
+        reply.status == ConvertResult::Status::kTimedOut || reply.status == ConvertResult::Status::kTooLarge;
     if (reply.status != ConvertResult::Status::kData) return;
     std::string type = connection_->atomNames({reply.type}).front();
     out.data = TargetData{std::move(type), reply.format, std::move(reply.data)};
@@ -281,21 +301,23 @@ void SelectionEngine::applyPendingServe() {
   if (!pendingServe_) return;
   std::vector<ServedTarget> targets = std::move(*pendingServe_);
   pendingServe_.reset();
-  takeOwnership(targets);
+  takeOwnership(targets, serverTime());
 }
 
-// Data first, then ownership with a real server time, confirmed by asking.
-void SelectionEngine::takeOwnership(const std::vector<ServedTarget>& targets) {
+// Data first, then ownership at `time` (a real server time), confirmed by
+// asking; whether we own the selection now.
+bool SelectionEngine::takeOwnership(const std::vector<ServedTarget>& targets, xcb_timestamp_t time) {
   owner_->setContent(targets);
-  xcb_timestamp_t time = serverTime();
   xcb_atom_t selection = connection_->selection();
   auto cookie = xcb_set_selection_owner(connection_->xcb(), connection_->window(), selection, time);
-  if (connection_->ownerOf(selection) == connection_->window()) {
+  bool owned = connection_->ownerOf(selection) == connection_->window();
+  if (owned) {
     owner_->markOwned(time, cookie.sequence);
   } else {
     owner_->disown();
   }
   drainEvents();  // counts the XFixes notification of our own change
+  return owned;
 }
 
 // A zero-length append to our own window: its PropertyNotify carries the time.

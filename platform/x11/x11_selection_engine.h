@@ -59,6 +59,23 @@ struct TargetReply {
   bool timedOut = false;
 };
 
+/// One target of another owner, saved as it came.
+struct SavedTarget {
+  TargetSpec spec;
+  Bytes data;
+};
+/// Everything another owner holds, or that it could not all be read.
+struct OwnerSnapshot {
+  enum class Status { kNoOwner, kComplete, kIncomplete };
+  Status status = Status::kNoOwner;
+  std::vector<SavedTarget> targets;
+};
+/// Bounds on one snapshot besides its time (see ReadBudget).
+struct SnapshotLimits {
+  std::size_t maxBytes = std::size_t{256} << 20;
+  std::size_t maxTargets = 4096;
+};
+
 class SelectionEngine {
  public:
   /// Connects and starts the thread; nothing when the display cannot be opened.
@@ -85,6 +102,19 @@ class SelectionEngine {
   OwnerTargets readTargets();
   /// One target of the current owner.
   TargetReply convert(const std::string& target);
+  /// Every data target of the current owner, read within one ReadBudget
+  /// (about a second; more for large data) and `limits`: all targets in one
+  /// MULTIPLE request where the owner offers it, else one after another.
+  /// Incomplete when the owner stops answering, a bound is passed or a
+  /// target fails part way; refused targets and server resources are left
+  /// out of a complete one.
+  OwnerSnapshot readSnapshot(const SnapshotLimits& limits);
+  /// serve() as one step that happens only while changeCount() is still
+  /// `expectedChangeCount`. While the selection is ours, ownership is taken
+  /// again with the time we took it: the server ignores that if anyone took
+  /// the selection since, even a moment before our request arrives. False
+  /// when someone else's change won.
+  bool serveIfUnchanged(std::vector<ServedTarget> targets, std::int64_t expectedChangeCount);
   /// Offers our CLIPBOARD data to a running clipboard manager and serves it
   /// while the manager copies; bounded. False when there was nothing to do
   /// or the manager did not confirm.
@@ -111,7 +141,11 @@ class SelectionEngine {
 
   bool handOver();
   void applyPendingServe();
-  void takeOwnership(const std::vector<ServedTarget>& targets);
+  bool takeOwnership(const std::vector<ServedTarget>& targets, xcb_timestamp_t time);
+  std::vector<ConvertResult> fetchTargets(const std::vector<xcb_atom_t>& targets, bool multiple,
+                                          ReadBudget& budget);
+  OwnerSnapshot readTextOnly(ReadBudget& budget);
+  void countChangesSoFar();
   xcb_timestamp_t serverTime();
 
   // The connection, the owner side and the reader: used by the thread only,

@@ -11,6 +11,11 @@ constexpr auto kTransferIdle = std::chrono::seconds(5);
 // Larger chunks mean fewer round trips; 1 MiB keeps each one short.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
 
+// How many items of `format` bits `bytes` hold (whole items only).
+std::uint32_t units(std::size_t bytes, std::uint8_t format) {
+  return static_cast<std::uint32_t>(bytes / (format / 8));
+}
+
 // Whether X time `a` is at or after `b`; server time wraps after 49 days.
 bool notBefore(xcb_timestamp_t a, xcb_timestamp_t b) { return static_cast<std::int32_t>(a - b) >= 0; }
 
@@ -39,7 +44,7 @@ void SelectionOwner::setContent(const std::vector<ServedTarget>& targets) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     xcb_atom_t target = atoms[2 * i], type = atoms[2 * i + 1];
     if (target == XCB_NONE || type == XCB_NONE) continue;
-    content_.push_back({target, type, targets[i].encoding, targets[i].data});
+    content_.push_back({target, type, targets[i].format, targets[i].data});
   }
 }
 
@@ -146,14 +151,10 @@ bool SelectionOwner::answerMultiple(xcb_window_t requestor, xcb_atom_t property)
 
 void SelectionOwner::sendData(xcb_window_t requestor, xcb_atom_t property, Target& target) {
   xcb_connection_t* c = connection_.xcb();
-  if (target.encoding == TargetEncoding::kLatin1) {  // recoded once, on first demand
-    target.data = utf8ToStringTarget(target.data);
-    target.encoding = TargetEncoding::kAsStored;
-  }
   const Bytes& data = *target.data;
   if (data.size() <= chunkBytes()) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, target.type, 8,
-                        static_cast<std::uint32_t>(data.size()), data.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, target.type, target.format,
+                        units(data.size(), target.format), data.data());
     return;
   }
   // INCR: watch the requestor delete each chunk before writing the next. The
@@ -163,17 +164,20 @@ void SelectionOwner::sendData(xcb_window_t requestor, xcb_atom_t property, Targe
   auto size = static_cast<std::uint32_t>(
       std::min<std::size_t>(data.size(), std::numeric_limits<std::uint32_t>::max()));
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, incr_, 32, 1, &size);
-  transfers_[{requestor, property}] = Transfer{target.data, target.type, 0, Clock::now() + kTransferIdle};
+  transfers_[{requestor, property}] =
+      Transfer{target.data, target.type, target.format, 0, Clock::now() + kTransferIdle};
 }
 
 bool SelectionOwner::sendNextChunk(const TransferKey& key, Transfer& transfer) {
   lastActivity_ = Clock::now();
   transfer.deadline = lastActivity_ + kTransferIdle;
   std::size_t n = std::min(transfer.data->size() - transfer.offset, chunkBytes());
-  xcb_change_property(connection_.xcb(), XCB_PROP_MODE_REPLACE, key.first, key.second, transfer.type, 8,
-                      static_cast<std::uint32_t>(n), transfer.data->data() + transfer.offset);
-  transfer.offset += n;
-  return n > 0;  // the empty chunk just written ends the transfer
+  std::uint32_t count = units(n, transfer.format);
+  xcb_change_property(connection_.xcb(), XCB_PROP_MODE_REPLACE, key.first, key.second, transfer.type,
+                      transfer.format, count, transfer.data->data() + transfer.offset);
+  // A trailing part of a unit (data not made of whole units) is never sent.
+  transfer.offset = count == 0 ? transfer.data->size() : transfer.offset + n;
+  return count > 0;  // the empty chunk just written ends the transfer
 }
 
 SelectionOwner::TransferMap::iterator SelectionOwner::endTransfer(TransferMap::iterator it) {
@@ -200,6 +204,9 @@ void SelectionOwner::notify(const xcb_selection_request_event_t& request, xcb_at
                  reinterpret_cast<const char*>(&event));
 }
 
-std::size_t SelectionOwner::chunkBytes() const { return std::min(connection_.maxPropertyBytes(), kMaxChunk); }
+// Whole 32-bit items, so that a chunk of any format ends on an item boundary.
+std::size_t SelectionOwner::chunkBytes() const {
+  return std::min(connection_.maxPropertyBytes(), kMaxChunk) & ~std::size_t{3};
+}
 
 }  // namespace tavu::platform::x11

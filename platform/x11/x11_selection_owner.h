@@ -27,6 +27,8 @@ class SelectionOwner {
   void disown();
   /// Whether we own the selection, as far as the events seen so far tell.
   bool owning() const { return owning_; }
+  /// The server time at which we took the selection last.
+  xcb_timestamp_t ownedSince() const { return ownedSince_; }
   /// Whether we own it with at least one target of data.
   bool owningData() const { return owning_ && !content_.empty(); }
   /// The data targets we serve, for a clipboard manager's SAVE_TARGETS.
@@ -51,13 +53,14 @@ class SelectionOwner {
   struct Target {
     xcb_atom_t target = XCB_NONE;
     xcb_atom_t type = XCB_NONE;
-    TargetEncoding encoding = TargetEncoding::kAsStored;
+    std::uint8_t format = 8;
     SharedBytes data;
   };
   // One INCR transfer, keyed by (requestor window, property).
   struct Transfer {
     SharedBytes data;
     xcb_atom_t type = XCB_NONE;
+    std::uint8_t format = 8;
     std::size_t offset = 0;
     Clock::time_point deadline;
   };

@@ -4,13 +4,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <unordered_set>
 
+#include "platform/common/process_environment.h"
 #include "platform/x11/x11_selection_engine.h"
 
 namespace tavu::platform::x11 {
 namespace {
 
 using Written = std::vector<Representation>;
+
+// How much of another owner's clipboard a snapshot keeps at most, unless
+// TAVU_CLIPBOARD_MAX_BYTES says otherwise: more than any real image.
+constexpr std::size_t kDefaultMaxSnapshotBytes = std::size_t{256} << 20;
+// Real owners offer tens of targets; more than this is not a clipboard we keep.
+constexpr std::size_t kMaxSnapshotTargets = 4096;
 
 // The item we own: answered from our own data, no trip through the server.
 class OwnItem : public PasteboardItem {
@@ -27,65 +36,64 @@ class OwnItem : public PasteboardItem {
     }
     return std::nullopt;
   }
+  bool isComplete() override { return true; }
 
  private:
   std::shared_ptr<const Written> written_;
 };
 
-// Another owner's item: types from its TARGETS, data fetched on demand.
-class OwnerItem : public PasteboardItem {
+// Another owner's item, read in full when it was made. Each type's bytes are
+// handed over once, without a copy: a snapshot asks for each type once.
+class SavedItem : public PasteboardItem {
  public:
-  OwnerItem(std::shared_ptr<SelectionEngine> engine, std::vector<std::string> targets)
-      : engine_(std::move(engine)), targets_(std::move(targets)), types_(typesForTargets(targets_)) {}
-  std::vector<std::string> types() override { return types_; }
-  std::optional<Bytes> dataForType(std::string_view type) override;
+  explicit SavedItem(std::vector<SavedTarget> targets) : targets_(std::move(targets)) {}
+  std::vector<std::string> types() override {
+    std::vector<std::string> out;
+    for (const auto& target : targets_) out.push_back(savedTypeName(target.spec));
+    return out;
+  }
+  std::optional<Bytes> dataForType(std::string_view type) override {
+    for (auto& target : targets_) {
+      if (savedTypeName(target.spec) == type) return std::move(target.data);
+    }
+    return std::nullopt;
+  }
+  bool isComplete() override { return true; }
 
  private:
-  std::shared_ptr<SelectionEngine> engine_;
-  std::vector<std::string> targets_;
-  std::vector<std::string> types_;
-  // Once the owner stops answering, later types are not waited for again.
-  std::atomic<bool> silent_ = false;
+  std::vector<SavedTarget> targets_;
 };
 
-std::optional<Bytes> OwnerItem::dataForType(std::string_view type) {
-  if (silent_ || std::find(types_.begin(), types_.end(), type) == types_.end()) return std::nullopt;
-  for (const std::string& target : targetsForType(type, targets_)) {
-    TargetReply reply = engine_->convert(target);
-    if (reply.timedOut) {
-      silent_ = true;
-      return std::nullopt;
-    }
+// An owner whose data could not all be read: a copy would lose some of it.
+class UnreadItem : public PasteboardItem {
+ public:
+  std::vector<std::string> types() override { return {}; }
+  std::optional<Bytes> dataForType(std::string_view) override { return std::nullopt; }
+  bool isComplete() override { return false; }
+};
+
+// The first target of `candidates` that the owner answers, or nothing once it
+// stops answering.
+std::optional<TargetData> firstAnswer(SelectionEngine& engine, const std::vector<std::string>& candidates) {
+  for (const std::string& target : candidates) {
+    TargetReply reply = engine.convert(target);
+    if (reply.timedOut) return std::nullopt;
     if (!reply.data || isResourceType(reply.data->type)) continue;
-    if (target == "STRING") return stringTargetToUtf8(std::move(reply.data->data));
-    return std::move(reply.data->data);
+    return std::move(reply.data);
   }
   return std::nullopt;
 }
 
-// Text of an owner that does not list its targets (many Java programs).
-class TextOnlyItem : public PasteboardItem {
- public:
-  explicit TextOnlyItem(Bytes text) : text_(std::move(text)) {}
-  std::vector<std::string> types() override { return {std::string(kPlainTextType)}; }
-  std::optional<Bytes> dataForType(std::string_view type) override {
-    if (type != kPlainTextType) return std::nullopt;
-    return text_;
+SnapshotLimits snapshotLimits() {
+  SnapshotLimits limits;
+  limits.maxBytes = kDefaultMaxSnapshotBytes;
+  limits.maxTargets = kMaxSnapshotTargets;
+  if (auto value = common::environmentValue("TAVU_CLIPBOARD_MAX_BYTES")) {
+    std::size_t parsed = 0;
+    auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), parsed);
+    if (error == std::errc() && end == value->data() + value->size() && parsed > 0) limits.maxBytes = parsed;
   }
-
- private:
-  Bytes text_;
-};
-
-std::optional<Bytes> probeText(SelectionEngine& engine) {
-  for (const char* target : {"UTF8_STRING", "STRING"}) {
-    TargetReply reply = engine.convert(target);
-    if (reply.timedOut) return std::nullopt;
-    if (!reply.data) continue;
-    if (std::string_view(target) == "STRING") return stringTargetToUtf8(std::move(reply.data->data));
-    return std::move(reply.data->data);
-  }
-  return std::nullopt;
+  return limits;
 }
 
 }  // namespace
@@ -99,30 +107,40 @@ SelectionPasteboard::~SelectionPasteboard() { engine_->stop(); }
 
 std::optional<std::vector<std::unique_ptr<PasteboardItem>>> SelectionPasteboard::pasteboardItems() {
   std::lock_guard lock(mutex_);
-  if (!engine_->ownsSelection()) return readOwnerItems();
   std::vector<std::unique_ptr<PasteboardItem>> out;
-  if (!written_->empty()) out.push_back(std::make_unique<OwnItem>(written_));
+  if (engine_->ownsSelection()) {
+    if (!written_->empty()) out.push_back(std::make_unique<OwnItem>(written_));
+    return out;
+  }
+  OwnerSnapshot owner = engine_->readSnapshot(snapshotLimits());
+  if (owner.status == OwnerSnapshot::Status::kIncomplete) {
+    out.push_back(std::make_unique<UnreadItem>());
+  } else if (!owner.targets.empty()) {
+    out.push_back(std::make_unique<SavedItem>(std::move(owner.targets)));
+  }
   return out;
 }
 
-std::optional<std::vector<std::unique_ptr<PasteboardItem>>> SelectionPasteboard::readOwnerItems() {
-  std::vector<std::unique_ptr<PasteboardItem>> out;
-  OwnerTargets owner = engine_->readTargets();
-  switch (owner.status) {
-    case OwnerTargets::Status::kNoOwner:
-      return out;
-    case OwnerTargets::Status::kSilent:
-      return std::nullopt;
-    case OwnerTargets::Status::kNoTargets:
-      if (auto text = probeText(*engine_)) out.push_back(std::make_unique<TextOnlyItem>(std::move(*text)));
-      return out;
-    case OwnerTargets::Status::kOk: {
-      auto item = std::make_unique<OwnerItem>(engine_, std::move(owner.targets));
-      if (!item->types().empty()) out.push_back(std::move(item));  // an owner with nothing to give
-      return out;
-    }
+// One type of another owner's data: plain text from the best text target it
+// offers (STRING read as ISO 8859-1 unless it is UTF-8), else the target the
+// type names.
+std::optional<Bytes> SelectionPasteboard::readOwnerData(std::string_view type) {
+  if (type != kPlainTextType) {
+    std::optional<TargetData> data = firstAnswer(*engine_, {parseSavedTypeName(type).target});
+    if (!data) return std::nullopt;
+    return std::move(data->data);
   }
-  return out;
+  OwnerTargets owner = engine_->readTargets();
+  std::vector<std::string> candidates;
+  if (owner.status == OwnerTargets::Status::kOk) {
+    candidates = targetsForType(kPlainTextType, owner.targets);
+  } else if (owner.status == OwnerTargets::Status::kNoTargets) {
+    candidates = {"UTF8_STRING", "STRING"};  // an owner that does not list them (many Java programs)
+  }
+  std::optional<TargetData> data = firstAnswer(*engine_, candidates);
+  if (!data) return std::nullopt;
+  if (data->type == "STRING") return stringTargetToUtf8(std::move(data->data));
+  return std::move(data->data);
 }
 
 std::int64_t SelectionPasteboard::changeCount() {
@@ -138,17 +156,33 @@ void SelectionPasteboard::clearContents() {
 
 void SelectionPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
   std::lock_guard lock(mutex_);
-  Written merged = *written_;
+  written_ = std::make_shared<const Written>(merge(*written_, std::move(items)));
+  serveWritten();
+}
+
+bool SelectionPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                                     std::vector<NewPasteboardItem> items) {
+  // Everything is made ready before the check, so that the check and taking
+  // ownership follow each other at once.
+  auto written = std::make_shared<const Written>(merge({}, std::move(items)));
+  std::vector<ServedTarget> served = servedTargetsFor(*written);
+  std::lock_guard lock(mutex_);
+  if (!engine_->serveIfUnchanged(std::move(served), expectedChangeCount)) return false;
+  written_ = std::move(written);
+  return true;
+}
+
+// `items` added to `base`; on a type several carry, the first wins.
+SelectionPasteboard::Written SelectionPasteboard::merge(Written base, std::vector<NewPasteboardItem> items) {
+  std::unordered_set<std::string> types;
+  for (const auto& rep : base) types.insert(rep.first);
   for (auto& item : items) {
-    for (auto& representation : item.representations()) {
-      const auto& type = representation.first;
-      auto same = [&](const Representation& rep) { return rep.first == type; };
-      if (std::find_if(merged.begin(), merged.end(), same) != merged.end()) continue;
-      merged.emplace_back(type, std::make_shared<const Bytes>(std::move(representation.second)));
+    for (auto& [type, data] : item.representations()) {
+      if (!types.insert(type).second) continue;
+      base.emplace_back(type, std::make_shared<const Bytes>(std::move(data)));
     }
   }
-  written_ = std::make_shared<const Written>(std::move(merged));
-  serveWritten();
+  return base;
 }
 
 std::optional<std::string> SelectionPasteboard::stringForType(std::string_view type) {
@@ -156,8 +190,8 @@ std::optional<std::string> SelectionPasteboard::stringForType(std::string_view t
   std::optional<Bytes> data;
   if (engine_->ownsSelection()) {
     data = OwnItem(written_).dataForType(type);
-  } else if (auto items = readOwnerItems(); items && !items->empty()) {
-    data = items->front()->dataForType(type);
+  } else {
+    data = readOwnerData(type);
   }
   if (!data) return std::nullopt;
   return std::string(data->begin(), data->end());

@@ -7,10 +7,18 @@
 // when the selection has no owner. Items written together are merged into
 // that one item; on a type that several items carry, the first item wins.
 // Plain text (kPlainTextType) is served as UTF8_STRING,
-// text/plain;charset=utf-8, STRING and TEXT, and read back from the first of
+// text/plain;charset=utf-8, STRING (only when it fits ISO 8859-1, and then
+// so encoded) and TEXT, and read back by stringForType from the first of
 // UTF8_STRING, text/plain;charset=utf-8, STRING; other type names are target
 // names. Everything we write also carries x-kde-passwordManagerHint =
 // "secret", which keeps it out of clipboard-manager history.
+//
+// pasteboardItems() of another owner reads all of its data at once, for a
+// snapshot: every target under its own name, with its own property type and
+// format (see savedTypeName), so that writing the item back serves each
+// target byte for byte as the owner did. The read is bounded (about a
+// second, more for large data; TAVU_CLIPBOARD_MAX_BYTES bytes, 256 MiB by
+// default; 4096 targets); past a bound the item says it is incomplete.
 //
 // changeCount() counts the XFixes ownership notifications on the selection,
 // our own included. clearContents() empties our data at once and takes
@@ -42,6 +50,8 @@ class SelectionPasteboard : public Pasteboard {
   std::int64_t changeCount() override;
   void clearContents() override;
   void writeObjects(std::vector<NewPasteboardItem> items) override;
+  bool replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                  std::vector<NewPasteboardItem> items) override;
   std::optional<std::string> stringForType(std::string_view type) override;
   void setStringForType(std::string_view text, std::string_view type) override;
   void releaseGlobally() override;
@@ -58,7 +68,9 @@ class SelectionPasteboard : public Pasteboard {
   friend std::unique_ptr<SelectionPasteboard> openSelectionPasteboard(const std::string& displayName,
                                                                       const std::string& selection);
   SelectionPasteboard(std::shared_ptr<SelectionEngine> engine, std::string selection);
-  std::optional<std::vector<std::unique_ptr<PasteboardItem>>> readOwnerItems();
+  using Written = std::vector<Representation>;
+  static Written merge(Written base, std::vector<NewPasteboardItem> items);
+  std::optional<Bytes> readOwnerData(std::string_view type);
   void serveWritten();
 
   std::mutex mutex_;  // one call at a time; guards written_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_set>
 
 #include "unicode/utf8.h"
 
@@ -12,6 +14,8 @@ constexpr std::string_view kUtf8String = "UTF8_STRING";
 constexpr std::string_view kMimeUtf8 = "text/plain;charset=utf-8";
 constexpr std::string_view kString = "STRING";
 constexpr std::string_view kText = "TEXT";
+// Joins target, type and format in a saved type name.
+constexpr char kFieldSeparator = '\x1f';
 
 // The targets plain text is read from, best first.
 constexpr std::array<std::string_view, 3> kTextReadTargets = {kUtf8String, kMimeUtf8, kString};
@@ -31,10 +35,6 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view name
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-bool isTextTarget(std::string_view target) {
-  return target == kUtf8String || target == kMimeUtf8 || target == kString || target == kText;
-}
-
 std::string_view asText(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -44,44 +44,57 @@ bool isAscii(const Bytes& bytes) { return unicode::asciiPrefixLength(asText(byte
 }  // namespace
 
 std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& item) {
+  // Targets the item holds under their own name win over the ones plain text
+  // fans out to: a saved STRING comes back as its owner made it.
+  std::unordered_set<std::string> own;
+  for (const auto& rep : item) {
+    if (rep.first != kPlainTextType) own.insert(parseSavedTypeName(rep.first).target);
+  }
+  std::unordered_set<std::string> added;
   std::vector<ServedTarget> out;
-  auto add = [&out](std::string_view target, std::string_view type, TargetEncoding encoding,
-                    const SharedBytes& data) {
-    auto same = [&](const ServedTarget& t) { return t.target == target; };
-    if (std::find_if(out.begin(), out.end(), same) != out.end()) return;
-    out.push_back({std::string(target), std::string(type), encoding, data});
+  auto add = [&](std::string_view target, std::string_view type, std::uint8_t format,
+                 const SharedBytes& data) {
+    if (!data || !added.emplace(target).second) return;
+    out.push_back({std::string(target), std::string(type), format, data});
   };
-  for (const auto& [type, data] : item) {
-    if (type == kPlainTextType) {
-      add(kUtf8String, kUtf8String, TargetEncoding::kAsStored, data);
-      add(kMimeUtf8, kMimeUtf8, TargetEncoding::kAsStored, data);
-      add(kString, kString, TargetEncoding::kLatin1, data);
-      add(kText, kUtf8String, TargetEncoding::kAsStored, data);
-    } else if (!type.empty() && !contains(kSkippedTargets, type)) {
-      add(type, type, TargetEncoding::kAsStored, data);
+  for (const auto& [name, data] : item) {
+    if (name == kPlainTextType) {
+      for (auto [target, type] : {std::pair{kUtf8String, kUtf8String}, std::pair{kMimeUtf8, kMimeUtf8},
+                                  std::pair{kString, kString}, std::pair{kText, kUtf8String}}) {
+        if (own.count(std::string(target)) != 0) continue;
+        add(target, type, 8, target == kString ? utf8ToStringTarget(data) : data);
+      }
+      continue;
+    }
+    TargetSpec spec = parseSavedTypeName(name);
+    if (!spec.target.empty() && !contains(kSkippedTargets, spec.target)) {
+      add(spec.target, spec.type, spec.format, data);
     }
   }
   if (!out.empty()) {
     static const SharedBytes kSecret = std::make_shared<const Bytes>(Bytes{'s', 'e', 'c', 'r', 'e', 't'});
     static const SharedBytes kHidden = std::make_shared<const Bytes>(Bytes{'1'});
-    add(kPasswordManagerHint, kPasswordManagerHint, TargetEncoding::kAsStored, kSecret);
-    add(kCopyqHiddenHint, kCopyqHiddenHint, TargetEncoding::kAsStored, kHidden);
+    add(kPasswordManagerHint, kPasswordManagerHint, 8, kSecret);
+    add(kCopyqHiddenHint, kCopyqHiddenHint, 8, kHidden);
   }
   return out;
 }
 
-std::vector<std::string> typesForTargets(const std::vector<std::string>& targets) {
-  std::vector<std::string> out;
-  bool text = std::any_of(targets.begin(), targets.end(),
-                          [](const std::string& t) { return contains(kTextReadTargets, t); });
-  for (const auto& target : targets) {
-    if (target.empty() || contains(kSkippedTargets, target)) continue;
-    std::string type = isTextTarget(target) ? std::string(kPlainTextType) : target;
-    if (isTextTarget(target) && !text) continue;  // TEXT alone: encoding unknown
-    if (std::find(out.begin(), out.end(), type) == out.end()) out.push_back(std::move(type));
-  }
-  return out;
+std::string savedTypeName(const TargetSpec& spec) {
+  if (spec.type == spec.target && spec.format == 8) return spec.target;
+  return spec.target + kFieldSeparator + spec.type + kFieldSeparator + std::to_string(spec.format);
 }
+
+TargetSpec parseSavedTypeName(std::string_view name) {
+  std::size_t first = name.find(kFieldSeparator);
+  std::size_t second = first == std::string_view::npos ? first : name.find(kFieldSeparator, first + 1);
+  if (second == std::string_view::npos) return {std::string(name), std::string(name), 8};
+  std::string_view format = name.substr(second + 1);
+  std::uint8_t bits = format == "16" ? 16 : format == "32" ? 32 : 8;
+  return {std::string(name.substr(0, first)), std::string(name.substr(first + 1, second - first - 1)), bits};
+}
+
+bool isDataTarget(std::string_view target) { return !target.empty() && !contains(kSkippedTargets, target); }
 
 std::vector<std::string> targetsForType(std::string_view type, const std::vector<std::string>& targets) {
   std::vector<std::string> out;
@@ -120,7 +133,7 @@ SharedBytes utf8ToStringTarget(const SharedBytes& text) {
   const std::string_view s = asText(*text);
   for (std::size_t i = 0; i < s.size();) {
     const unicode::DecodedChar c = unicode::decodeUtf8(s, i);
-    if (!c.valid || c.codePoint > 0xFF) return text;
+    if (!c.valid || c.codePoint > 0xFF) return nullptr;
     out.push_back(static_cast<std::uint8_t>(c.codePoint));
     i += c.length;
   }

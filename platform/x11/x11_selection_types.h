@@ -17,16 +17,22 @@ namespace tavu::platform::x11 {
 using SharedBytes = std::shared_ptr<const Bytes>;
 using Representation = std::pair<std::string, SharedBytes>;
 
-/// How a target's bytes go out: as stored, or the UTF-8 text recoded for
-/// STRING (ISO 8859-1 where the text allows it).
-enum class TargetEncoding { kAsStored, kLatin1 };
-
-/// One target we answer for, with the property type its reply carries.
+/// One target we answer for, with the property type and format its reply
+/// carries.
 struct ServedTarget {
   std::string target;
   std::string type;
-  TargetEncoding encoding = TargetEncoding::kAsStored;
+  std::uint8_t format = 8;
   SharedBytes data;
+};
+
+/// A target as another owner answered it: its name, the reply's property
+/// type and format.
+struct TargetSpec {
+  std::string target;
+  std::string type;
+  std::uint8_t format = 8;
+  bool operator==(const TargetSpec&) const = default;
 };
 
 /// The hint Linux clipboard managers honour to keep an entry out of history
@@ -36,15 +42,28 @@ inline constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerH
 /// the only one CopyQ before 7.1 (Debian 12 ships 6.4) honours.
 inline constexpr std::string_view kCopyqHiddenHint = "application/x-copyq-hidden";
 
-/// The targets to serve for one item: plain text fans out to UTF8_STRING,
-/// text/plain;charset=utf-8, STRING and TEXT, other types pass through as
-/// target names, and the clipboard-history hints are added. Empty for no item.
+/// The targets to serve for one item, in its order: plain text fans out to
+/// UTF8_STRING, text/plain;charset=utf-8, STRING (ISO 8859-1, only when the
+/// text fits it) and TEXT, except for targets the item holds under their own
+/// name; other types are saved type names (savedTypeName) and come back as
+/// the owner served them; the clipboard-history hints are added. Empty for no
+/// item.
 std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& item);
 
-/// The pasteboard types for the targets another owner offers, in its order:
-/// the UTF-8 text targets fold into kPlainTextType, protocol targets and
-/// server resources are left out, the rest pass through.
-std::vector<std::string> typesForTargets(const std::vector<std::string>& targets);
+/// The pasteboard type under which a target of another owner is saved: its
+/// name when the reply's property type is the target itself and its format
+/// 8, else target, type and format joined by U+001F, which no target name
+/// holds. Saving both keeps a restored target byte-exact with its own type
+/// and format.
+std::string savedTypeName(const TargetSpec& spec);
+/// The target, type and format a pasteboard type stands for; a plain name is
+/// a target of format 8 typed as itself.
+TargetSpec parseSavedTypeName(std::string_view name);
+
+/// Whether a target another owner lists holds data worth saving: not a
+/// protocol target (TARGETS, MULTIPLE, ...), not another client's server
+/// resource (PIXMAP, ...).
+bool isDataTarget(std::string_view target);
 
 /// The targets to try, best first, for one pasteboard type of an owner that
 /// offers `targets`.
@@ -58,8 +77,8 @@ bool isResourceType(std::string_view type);
 /// programs put there), else read as ISO 8859-1.
 Bytes stringTargetToUtf8(Bytes data);
 
-/// UTF-8 text as STRING data: ISO 8859-1 when every character fits, else the
-/// UTF-8 bytes unchanged. Returns `text` itself when it is plain ASCII.
+/// UTF-8 text as STRING data, ISO 8859-1; nothing when a character does not
+/// fit (or the text is not UTF-8). Returns `text` itself when it is ASCII.
 SharedBytes utf8ToStringTarget(const SharedBytes& text);
 
 }  // namespace tavu::platform::x11

@@ -28,21 +28,60 @@ TEST(X11SelectionTypes, PlainTextFansOutAndEveryItemCarriesThePasswordHint) {
   EXPECT_TRUE(servedTargetsFor({}).empty());
 }
 
-TEST(X11SelectionTypes, OwnerTargetsBecomePasteboardTypes) {
+// Which targets plain text fans out to: STRING only as ISO 8859-1, never as
+// UTF-8 labelled STRING; and a target the item holds under its own name (a
+// saved STRING of another owner) wins over the one made from the text.
+TEST(X11SelectionTypes, PlainTextOffersStringOnlyWhenItFitsAndNeverOverAnOwnTarget) {
   struct Case {
+    std::vector<Representation> item;
     Names targets;
-    Names types;
+    std::string string;  // what STRING serves, "-" for not served
   };
-  for (const Case& c : std::vector<Case>{
-           {{"TARGETS", "MULTIPLE", "TIMESTAMP", "UTF8_STRING", "STRING", "TEXT", "text/html"},
-            {kText, "text/html"}},
-           {{"text/html", "text/plain;charset=utf-8", "SAVE_TARGETS", "PIXMAP"}, {"text/html", kText}},
-           {{"TEXT", "COMPOUND_TEXT"}, {"COMPOUND_TEXT"}},  // TEXT alone names no encoding
-           {{"image/png", "DELETE", "INSERT_SELECTION", "", "org.nspasteboard.TransientType"},
-            {"image/png", "org.nspasteboard.TransientType"}},
-       }) {
-    EXPECT_EQ(typesForTargets(c.targets), c.types) << c.targets.front();
+  const Case cases[] = {
+      {{{kText, bytes("caf\u00e9")}},
+       {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"},
+       "caf\xe9"},
+      {{{kText, bytes("\u20ac 5")}}, {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"}, "-"},
+      {{{kText, bytes("caf\u00e9")}, {"STRING", bytes("owner's \xe9")}},
+       {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING"},
+       "owner's \xe9"},
+  };
+  for (const Case& c : cases) {
+    Names targets;
+    std::string string = "-";
+    for (const auto& t : servedTargetsFor(c.item)) {
+      if (t.target == kPasswordManagerHint) continue;
+      targets.push_back(t.target);
+      if (t.target == "STRING") string.assign(t.data->begin(), t.data->end());
+    }
+    EXPECT_EQ(targets, c.targets) << c.item.front().first;
+    EXPECT_EQ(string, c.string);
   }
+}
+
+// A saved target keeps its reply's property type and format through its
+// pasteboard type name, and is served with them again.
+TEST(X11SelectionTypes, SavedTargetsKeepTheirTypeAndFormat) {
+  const TargetSpec specs[] = {
+      {"image/png", "image/png", 8},
+      {"text/html", "UTF8_STRING", 8},
+      {"application/x-counts", "INTEGER", 32},
+      {"x-special/sixteen", "x-special/sixteen", 16},
+      {"text/plain;charset=utf-8", "text/plain;charset=utf-8", 8},
+  };
+  for (const TargetSpec& spec : specs) {
+    std::string name = savedTypeName(spec);
+    EXPECT_EQ(parseSavedTypeName(name), spec) << spec.target;
+    EXPECT_EQ(name == spec.target, spec.type == spec.target && spec.format == 8) << spec.target;
+    auto served = servedTargetsFor({{name, bytes("data")}});
+    ASSERT_EQ(served.size(), 2u);  // and the password hint
+    EXPECT_EQ(served[0].target, spec.target);
+    EXPECT_EQ(served[0].type, spec.type);
+    EXPECT_EQ(served[0].format, spec.format);
+  }
+  EXPECT_FALSE(isDataTarget("TARGETS"));
+  EXPECT_FALSE(isDataTarget("PIXMAP"));
+  EXPECT_TRUE(isDataTarget("COMPOUND_TEXT"));
 }
 
 TEST(X11SelectionTypes, TextIsReadFromTheBestTargetOffered) {
@@ -60,10 +99,11 @@ TEST(X11SelectionTypes, StringTargetEncodings) {
   };
   for (const Case& c : std::vector<Case>{{"plain", "plain"},
                                          {"café ÿ", "caf\xe9 \xff"},
-                                         {"കൊച്ചി", "കൊച്ചി"},  // does not fit: unchanged
-                                         {"€", "€"}}) {
-    Bytes out = *utf8ToStringTarget(bytes(c.stored));
-    EXPECT_EQ(std::string(out.begin(), out.end()), c.asString) << c.stored;
+                                         {"കൊച്ചി", "-"},  // does not fit: no STRING
+                                         {"€", "-"},
+                                         {"\xff", "-"}}) {  // not UTF-8 at all
+    SharedBytes out = utf8ToStringTarget(bytes(c.stored));
+    EXPECT_EQ(out ? std::string(out->begin(), out->end()) : "-", c.asString) << c.stored;
   }
   for (const Case& c : std::vector<Case>{{"plain", "plain"},
                                          {"caf\xe9", "café"},  // Latin-1

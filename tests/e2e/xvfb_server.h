@@ -5,12 +5,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace tavu::test {
 
 class XvfbServer {
  public:
-  XvfbServer();
+  /// `extraArgs` go to Xvfb after the usual ones ("-extension", "RECORD" turns one off).
+  explicit XvfbServer(const std::vector<std::string>& extraArgs = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

@@ -59,8 +59,31 @@ void FakePasteboard::record(std::string call) {
   if (calls_ != nullptr) calls_->push_back(name_ + "." + call);
 }
 
+namespace {
+
+// An item as read from an owner that stopped answering part way.
+class IncompleteItem : public platform::PasteboardItem {
+ public:
+  explicit IncompleteItem(std::unique_ptr<platform::PasteboardItem> read) : read_(std::move(read)) {}
+  std::vector<std::string> types() override { return read_->types(); }
+  std::optional<platform::Bytes> dataForType(std::string_view type) override {
+    return read_->dataForType(type);
+  }
+  bool isComplete() override { return false; }
+
+ private:
+  std::unique_ptr<platform::PasteboardItem> read_;
+};
+
+}  // namespace
+
 std::optional<std::vector<std::unique_ptr<platform::PasteboardItem>>> FakePasteboard::pasteboardItems() {
   record("pasteboardItems");
+  if (incompleteItems) {
+    auto items = MemoryPasteboard::pasteboardItems();
+    for (auto& item : *items) item = std::make_unique<IncompleteItem>(std::move(item));
+    return items;
+  }
   if (!splitItemsByType) return MemoryPasteboard::pasteboardItems();
   // One item per type: what a broken layer that splits items would give.
   FakePasteboard split(nullptr, "");

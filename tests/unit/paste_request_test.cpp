@@ -224,6 +224,30 @@ TEST(PasteRequest, ScenarioTable) {
       {"text is put in normalisation form C",
        [](PasteSession& s) { s.paste(PasteArgs().text("Cafe\u0301 \u0D15\u0D46\u0D3E").preserve(false)); },
        {{"ok"}, {1, false, true}, 0, "'Caf\u00e9 \u0D15\u0D4A' T A", 2}},
+      {"clipboard not readable in full: untouched, nothing pasted",
+       [](PasteSession& s) {
+         s.userCopy("user");
+         s.fake.general.incompleteItems = true;
+         s.paste();
+       },
+       {{"clipboard_unsaved !copiedOnly"}, {0, false, false}, 0, "'user'", 0}},
+      {"clipboard not readable in full while an earlier restore waits: that restore stays in force",
+       [](PasteSession& s) {
+         s.userCopy("user");
+         s.paste(PasteArgs().text("first"));
+         s.advanceMs(100);
+         s.userCopy("huge");
+         s.fake.general.incompleteItems = true;
+         s.paste(PasteArgs().text("second"));
+       },
+       {{"ok", "clipboard_unsaved !copiedOnly"}, {1, true, true}, 1, "'huge'", 2}},
+      {"clipboard not readable in full, preserve off: pasted all the same",
+       [](PasteSession& s) {
+         s.userCopy("user");
+         s.fake.general.incompleteItems = true;
+         s.paste(PasteArgs().preserve(false));
+       },
+       {{"ok"}, {1, false, true}, 0, "'dictated' T A", 2}},
       {"epoch wraps and the restore still acts",
        [](PasteSession& s) {
          s.state.pasteEpoch = std::numeric_limits<std::uint64_t>::max();
@@ -278,6 +302,9 @@ TEST(PasteRequest, FiveResponsesWithAllTheirKeys) {
       {[](PasteSession& s) { s.fake.failEventSource = true; }, false,
        "{\"v\":1,\"id\":\"p1\",\"ok\":false,\"code\":\"cgevent_failed\",\"error\":\"Copied \u2014 press "
        "\u2318V\",\"copiedOnly\":true}"},
+      {[](PasteSession& s) { s.fake.general.incompleteItems = true; }, true,
+       "{\"v\":1,\"id\":\"p1\",\"ok\":false,\"code\":\"clipboard_unsaved\",\"error\":\"Your clipboard "
+       "could not be saved \u2014 paste skipped to keep it.\",\"copiedOnly\":false}"},
   };
   for (const auto& c : cases) {
     PasteSession s;
