@@ -18,6 +18,8 @@ class MacPasteboard : public Pasteboard {
   std::int64_t changeCount() override;
   void clearContents() override;
   void writeObjects(std::vector<NewPasteboardItem> items) override;
+  bool replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                  std::vector<NewPasteboardItem> items) override;
   std::optional<std::string> stringForType(std::string_view type) override;
   void setStringForType(std::string_view text, std::string_view type) override;
   void releaseGlobally() override;

@@ -30,6 +30,10 @@ class MacPasteboardItem : public PasteboardItem {
     }
   }
 
+  // NSPasteboardItem holds what its owner wrote; nothing is fetched lazily
+  // from a peer that could stop answering part way.
+  bool isComplete() override { return true; }
+
  private:
   NSPasteboardItem* item_;
 };
@@ -75,6 +79,22 @@ void MacPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
     for (const NewPasteboardItem& item : items) [objects addObject:toNSPasteboardItem(item)];
     // Not checked: the change count is the only evidence of a write the core uses.
     [board_ writeObjects:objects];
+  }
+}
+
+bool MacPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                               std::vector<NewPasteboardItem> items) {
+  std::lock_guard lock(mutex_);
+  @autoreleasepool {
+    // Everything is built before the count is read, so the window in which
+    // another application's copy could be overwritten is two calls wide;
+    // NSPasteboard offers no compare-and-write to close it.
+    NSMutableArray<NSPasteboardItem*>* objects = [NSMutableArray arrayWithCapacity:items.size()];
+    for (const NewPasteboardItem& item : items) [objects addObject:toNSPasteboardItem(item)];
+    if (static_cast<std::int64_t>(board_.changeCount) != expectedChangeCount) return false;
+    [board_ clearContents];
+    if (objects.count > 0) [board_ writeObjects:objects];
+    return true;
   }
 }
 
