@@ -24,7 +24,7 @@ run_thread() {
   # The AT-SPI tests are left out: GLib and libatspi are not instrumented, so
   # their own locking would show as races.
   local threaded='^(DispatchQueues|KeyTapSessionWatcher|StdioServer|EdgeInput|KeyTapProcess|TextReadProcess'
-  threaded+='|HeadlessPaste|X11Input|X11Selection|X11DisplayLoss|HelperEndToEnd)'
+  threaded+='|HeadlessPaste|X11Input|X11Selection|X11DisplayLoss|HelperEndToEnd|ClipboardEndToEnd|KeyTapEndToEnd)'
   ctest --preset tsan -L 'unit|process|e2e' -R "$threaded" -E '^atspi' -j"$jobs"
 }
 

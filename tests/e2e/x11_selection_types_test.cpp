@@ -50,7 +50,7 @@ TEST(X11SelectionTypes, PlainTextOffersStringOnlyWhenItFitsAndNeverOverAnOwnTarg
     Names targets;
     std::string string = "-";
     for (const auto& t : servedTargetsFor(c.item)) {
-      if (t.target == kPasswordManagerHint) continue;
+      if (t.target == kPasswordManagerHint || t.target == kCopyqHiddenHint) continue;
       targets.push_back(t.target);
       if (t.target == "STRING") string.assign(t.data->begin(), t.data->end());
     }
@@ -74,7 +74,7 @@ TEST(X11SelectionTypes, SavedTargetsKeepTheirTypeAndFormat) {
     EXPECT_EQ(parseSavedTypeName(name), spec) << spec.target;
     EXPECT_EQ(name == spec.target, spec.type == spec.target && spec.format == 8) << spec.target;
     auto served = servedTargetsFor({{name, bytes("data")}});
-    ASSERT_EQ(served.size(), 2u);  // and the password hint
+    ASSERT_EQ(served.size(), 3u);  // and the two hints for clipboard managers
     EXPECT_EQ(served[0].target, spec.target);
     EXPECT_EQ(served[0].type, spec.type);
     EXPECT_EQ(served[0].format, spec.format);
