@@ -5,8 +5,8 @@
 // designed around (pasteboard items and change count, accessibility elements
 // and attributes, event flags and key events, a listen-only event tap,
 // workspace, preferences, main queue and timers) so the core reads like the
-// behaviour it implements. Backends: headless (in-memory), x11 (+ atspi), and
-// the test-only fake. No OS type appears here.
+// behaviour it implements. Backends: headless (in-memory), x11 (+ atspi),
+// wayland (+ atspi), and the test-only fake. No OS type appears here.
 #pragma once
 
 #include <cstdint>
@@ -332,9 +332,10 @@ class Platform {
   virtual void prepareToExit() = 0;
 };
 
-/// The backend for this process: forced by TAVU_PLATFORM ("headless", "x11"),
-/// else x11 when a display can be opened, else headless. Null, after a line on
-/// standard error, when the forced backend cannot start.
+/// The backend for this process: forced by TAVU_PLATFORM ("headless", "x11",
+/// "wayland"), else wayland when WAYLAND_DISPLAY is set and the compositor
+/// offers what it needs, else x11 when a display can be opened, else headless.
+/// Null, after a line on standard error, when the forced backend cannot start.
 std::unique_ptr<Platform> selectPlatform();
 
 }  // namespace tavu::platform

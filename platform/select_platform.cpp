@@ -9,11 +9,24 @@
 #if defined(TAVU_HAVE_X11)
 #include "platform/x11/x11_platform.h"
 #endif
+#if defined(TAVU_HAVE_WAYLAND)
+#include "platform/wayland/wayland_platform.h"
+#endif
 #if defined(TAVU_HAVE_MACOS)
 #include "platform/macos/mac_platform.h"
 #endif
 
 namespace tavu::platform {
+namespace {
+
+// A backend asked for by name must not quietly become one without a desktop:
+// the parent would believe its pastes reach the user.
+std::unique_ptr<Platform> refuseForcedBackend(const std::string& line) {
+  std::fputs(("TavuSystemHelper: " + line + "\n").c_str(), stderr);
+  return nullptr;
+}
+
+}  // namespace
 
 std::unique_ptr<Platform> selectPlatform() {
   std::string forced = common::environmentValue("TAVU_PLATFORM").value_or("");
@@ -21,17 +34,28 @@ std::unique_ptr<Platform> selectPlatform() {
 #if defined(TAVU_HAVE_MACOS)
   return macos::makeMacPlatform();
 #endif
+  const bool waylandSession = !common::environmentValue("WAYLAND_DISPLAY").value_or("").empty();
+#if defined(TAVU_HAVE_WAYLAND)
+  if (forced == "wayland" || (forced.empty() && waylandSession)) {
+    wayland::WaylandStart start = wayland::makeWaylandPlatform();
+    if (start.platform) return std::move(start.platform);
+    if (forced == "wayland") {
+      return refuseForcedBackend("TAVU_PLATFORM=wayland, but the Wayland backend cannot start: " +
+                                 start.failure + ".");
+    }
+  }
+#else
+  (void)waylandSession;
+  if (forced == "wayland") {
+    return refuseForcedBackend("TAVU_PLATFORM=wayland, but this helper was built without the Wayland backend.");
+  }
+#endif
 #if defined(TAVU_HAVE_X11)
   if (auto x11 = x11::makeX11Platform()) return x11;
 #endif
-  // A backend asked for by name must not quietly become one without a
-  // desktop: the parent would believe its pastes reach the user.
   if (forced == "x11") {
-    std::fputs(
-        "TavuSystemHelper: TAVU_PLATFORM=x11, but the X11 backend cannot start (no display, or built "
-        "without X11).\n",
-        stderr);
-    return nullptr;
+    return refuseForcedBackend(
+        "TAVU_PLATFORM=x11, but the X11 backend cannot start (no display, or built without X11).");
   }
   return headless::makeHeadlessPlatform();
 }

@@ -1,0 +1,168 @@
+#include "platform/wayland/wayland_pasteboard.h"
+
+#include <algorithm>
+
+namespace tavu::platform::wayland {
+namespace {
+
+using Written = std::vector<Representation>;
+
+constexpr std::chrono::milliseconds kClearDeferral{50};
+// How long an exiting helper lets a program finish reading from it.
+constexpr std::chrono::milliseconds kExitDrainLimit{2000};
+
+// The item we own: answered from our own data, no trip through a pipe.
+class OwnItem : public PasteboardItem {
+ public:
+  explicit OwnItem(std::shared_ptr<const Written> written) : written_(std::move(written)) {}
+  std::vector<std::string> types() override {
+    std::vector<std::string> out;
+    for (const auto& rep : *written_) out.push_back(rep.first);
+    return out;
+  }
+  std::optional<Bytes> dataForType(std::string_view type) override {
+    for (const auto& rep : *written_) {
+      if (rep.first == type) return *rep.second;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<const Written> written_;
+};
+
+// Another owner's item: types from its MIME types, data fetched on demand.
+class OfferItem : public PasteboardItem {
+ public:
+  OfferItem(std::shared_ptr<DataControl> control, DataControl::Selection selection)
+      : control_(std::move(control)),
+        selection_(std::move(selection)),
+        types_(typesForMimeTypes(selection_.mimeTypes)) {}
+  std::vector<std::string> types() override { return types_; }
+  std::optional<Bytes> dataForType(std::string_view type) override {
+    if (silent_) return std::nullopt;
+    for (const std::string& mimeType : mimeTypesForType(type, selection_.mimeTypes)) {
+      if (auto data = control_->receive(selection_.generation, mimeType)) return data;
+      // Once the owner stops answering, later types are not waited for again.
+      silent_ = true;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<DataControl> control_;
+  DataControl::Selection selection_;
+  std::vector<std::string> types_;
+  bool silent_ = false;
+};
+
+}  // namespace
+
+WaylandPasteboard::WaylandPasteboard(std::shared_ptr<DataControl> control)
+    : control_(std::move(control)), written_(std::make_shared<const Written>()) {}
+
+// A clear not yet made visible is made so before anything is read, then the
+// compositor's pending events are taken in.
+void WaylandPasteboard::settle() {
+  if (clearPending_) {
+    clearPending_ = false;
+    control_->setSelection({});
+    return;
+  }
+  control_->synchronize();
+}
+
+std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::pasteboardItems() {
+  std::lock_guard lock(mutex_);
+  settle();
+  return currentItems();
+}
+
+std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::currentItems() {
+  std::vector<std::unique_ptr<PasteboardItem>> out;
+  if (control_->ownsSelection()) {
+    if (!written_->empty()) out.push_back(std::make_unique<OwnItem>(written_));
+    return out;
+  }
+  DataControl::Selection selection = control_->selection();
+  if (!selection.present || selection.mimeTypes.empty()) return out;
+  out.push_back(std::make_unique<OfferItem>(control_, std::move(selection)));
+  return out;
+}
+
+std::int64_t WaylandPasteboard::changeCount() {
+  std::lock_guard lock(mutex_);
+  settle();
+  return control_->changeCount();
+}
+
+void WaylandPasteboard::clearContents() {
+  std::lock_guard lock(mutex_);
+  written_ = std::make_shared<const Written>();
+  clearPending_ = true;
+  control_->clearSoon(kClearDeferral);
+}
+
+void WaylandPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
+  std::lock_guard lock(mutex_);
+  Written merged = *written_;
+  for (auto& item : items) {
+    for (auto& representation : item.representations()) {
+      const auto& type = representation.first;
+      auto same = [&](const Representation& rep) { return rep.first == type; };
+      if (std::find_if(merged.begin(), merged.end(), same) != merged.end()) continue;
+      merged.emplace_back(type, std::make_shared<const Bytes>(std::move(representation.second)));
+    }
+  }
+  written_ = std::make_shared<const Written>(std::move(merged));
+  serveWritten();
+}
+
+std::optional<std::string> WaylandPasteboard::stringForType(std::string_view type) {
+  std::lock_guard lock(mutex_);
+  settle();
+  auto items = currentItems();
+  if (!items || items->empty()) return std::nullopt;
+  std::optional<Bytes> data = items->front()->dataForType(type);
+  if (!data) return std::nullopt;
+  return std::string(data->begin(), data->end());
+}
+
+void WaylandPasteboard::setStringForType(std::string_view text, std::string_view type) {
+  std::lock_guard lock(mutex_);
+  Written updated = *written_;
+  auto bytes = std::make_shared<const Bytes>(text.begin(), text.end());
+  auto same = [&](const Representation& rep) { return rep.first == type; };
+  if (auto it = std::find_if(updated.begin(), updated.end(), same); it != updated.end()) {
+    it->second = std::move(bytes);
+  } else {
+    updated.emplace_back(std::string(type), std::move(bytes));
+  }
+  written_ = std::make_shared<const Written>(std::move(updated));
+  serveWritten();
+}
+
+void WaylandPasteboard::releaseGlobally() {
+  std::lock_guard lock(mutex_);
+  written_ = std::make_shared<const Written>();
+  clearPending_ = false;
+  control_->synchronize();
+  if (control_->ownsSelection()) control_->setSelection({});
+}
+
+void WaylandPasteboard::prepareToExit() {
+  std::lock_guard lock(mutex_);
+  if (clearPending_) {
+    clearPending_ = false;
+    control_->setSelection({});
+  }
+  control_->drainTransfers(kExitDrainLimit);
+}
+
+void WaylandPasteboard::serveWritten() {
+  clearPending_ = false;
+  control_->setSelection(offersFor(*written_));
+}
+
+}  // namespace tavu::platform::wayland

@@ -1,0 +1,148 @@
+#include "platform/wayland/wayland_platform.h"
+
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform/common/dispatch_queues.h"
+#include "platform/common/memory_pasteboard.h"
+#include "platform/common/process_environment.h"
+#include "platform/wayland/wayland_accessibility.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_data_control.h"
+#include "platform/wayland/wayland_pasteboard.h"
+#include "platform/wayland/wayland_virtual_keyboard.h"
+
+namespace tavu::platform::wayland {
+namespace {
+
+class WaylandKeyEvent : public KeyEvent {
+ public:
+  WaylandKeyEvent(std::uint16_t macKeyCode, bool keyDown) : macKeyCode(macKeyCode), keyDown(keyDown) {}
+  void setFlags(std::uint64_t newFlags) override { flags = newFlags; }
+
+  const std::uint16_t macKeyCode;
+  const bool keyDown;
+  std::uint64_t flags = 0;
+};
+
+class WaylandPlatform : public Platform {
+ public:
+  WaylandPlatform(std::unique_ptr<WaylandConnection> connection, std::shared_ptr<DataControl> control)
+      : connection_(std::move(connection)),
+        general_(std::make_unique<WaylandPasteboard>(std::move(control))) {}
+  ~WaylandPlatform() override {
+    // Proxies go before the connection that made them.
+    keyboard_.reset();
+    general_.reset();
+  }
+
+  std::optional<std::string> environmentValue(std::string_view name) override {
+    return common::environmentValue(name);
+  }
+  bool environmentIsEmpty() override { return common::environmentIsEmpty(); }
+  std::int32_t processIdentifier() override { return static_cast<std::int32_t>(::getpid()); }
+
+  std::uint64_t monotonicNanoseconds() override { return common::DispatchQueues::monotonicNanoseconds(); }
+  void sleepMicroseconds(std::uint64_t microseconds) override {
+    ::usleep(static_cast<useconds_t>(microseconds));
+  }
+
+  void runMainLoop() override { queues_.runMainLoop(); }
+  void stopMainLoop() override { queues_.stopMainLoop(); }
+  void dispatchSyncMain(std::function<void()> work) override { queues_.dispatchSyncMain(std::move(work)); }
+  void dispatchBackground(std::function<void()> work) override {
+    queues_.dispatchBackground(std::move(work));
+  }
+  void dispatchAfter(std::uint64_t deadline, std::function<void()> work) override {
+    queues_.dispatchAfter(deadline, std::move(work));
+  }
+  void waitForScheduledWork() override { queues_.waitForScheduledWork(); }
+
+  // Trusted: the helper can make the paste and copy chords, which is known
+  // once its virtual keyboard exists. Without one (KWin, mutter) a paste
+  // leaves its text on the clipboard. Made here rather than at the first
+  // paste: a seat with no keyboard yet gives no window keyboard focus.
+  bool isProcessTrusted() override { return virtualKeyboard() != nullptr; }
+  // Wayland gives no program a way to tell; a focused password field is
+  // still recognised through its accessible role.
+  bool isSecureEventInputEnabled() override { return false; }
+  AXElementRef createSystemWideElement() override { return accessibility_.createSystemWideElement(); }
+  AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute) override {
+    return accessibility_.copyAttributeValue(element, attribute);
+  }
+
+  std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+  std::optional<RunningApplication> runningApplication(std::int32_t) override { return std::nullopt; }
+  void activateApplication(std::int32_t) override {}
+
+  Pasteboard& generalPasteboard() override { return *general_; }
+  // Wayland has one clipboard per seat and no private ones: a private
+  // pasteboard lives in this process.
+  std::unique_ptr<Pasteboard> pasteboardWithUniqueName() override {
+    return std::make_unique<common::MemoryPasteboard>();
+  }
+
+  // No Wayland protocol shows the keys held on other keyboards; our virtual
+  // keyboard's own modifiers never mix with them.
+  std::uint64_t currentModifierFlags() override { return 0; }
+  std::unique_ptr<EventSource> createEventSource() override {
+    if (virtualKeyboard() == nullptr) return nullptr;
+    return std::make_unique<EventSource>();
+  }
+  std::unique_ptr<KeyEvent> createKeyboardEvent(EventSource&, std::uint16_t virtualKey,
+                                                bool keyDown) override {
+    if (virtualKeyboard() == nullptr || !VirtualKeyboard::canPost(virtualKey)) return nullptr;
+    return std::make_unique<WaylandKeyEvent>(virtualKey, keyDown);
+  }
+  void postEvent(KeyEvent& event) override {
+    auto* keyEvent = dynamic_cast<WaylandKeyEvent*>(&event);
+    VirtualKeyboard* keyboard = virtualKeyboard();
+    if (keyEvent == nullptr || keyboard == nullptr) return;
+    keyboard->post(keyEvent->macKeyCode, keyEvent->keyDown, keyEvent->flags);
+  }
+
+  std::unique_ptr<EventTap> createEventTap(std::uint64_t, TapCallback, void*) override { return nullptr; }
+  void enableEventTap(EventTap&, bool) override {}
+  bool preflightListenEventAccess() override { return false; }
+
+  // Linux desktops keep no such preference.
+  PreferenceValue copyAppPreference(std::string_view, std::string_view) override { return {}; }
+
+  void prepareToExit() override { general_->prepareToExit(); }
+
+ private:
+  /// The process's one virtual keyboard, made at the first key event (the
+  /// key tap and the self-test never need one); null when none can be made.
+  VirtualKeyboard* virtualKeyboard() {
+    std::lock_guard lock(keyboardMutex_);
+    if (!keyboardTried_) {
+      keyboardTried_ = true;
+      keyboard_ = VirtualKeyboard::create(*connection_);
+    }
+    return keyboard_.get();
+  }
+
+  std::unique_ptr<WaylandConnection> connection_;
+  std::unique_ptr<WaylandPasteboard> general_;
+  std::mutex keyboardMutex_;
+  bool keyboardTried_ = false;
+  std::unique_ptr<VirtualKeyboard> keyboard_;
+  WaylandAccessibility accessibility_;
+  // Last, so it goes first: a delayed restore still running finishes before
+  // the pasteboard it writes to is destroyed.
+  common::DispatchQueues queues_;
+};
+
+}  // namespace
+
+WaylandStart makeWaylandPlatform(const std::string& socket) {
+  auto connection = WaylandConnection::open(socket);
+  if (!connection) return {nullptr, "no Wayland compositor answers"};
+  if (connection->seat() == nullptr) return {nullptr, "the compositor offers no seat"};
+  std::shared_ptr<DataControl> control = DataControl::start(*connection);
+  if (!control) return {nullptr, "the compositor offers no clipboard access (data control)"};
+  return {std::make_unique<WaylandPlatform>(std::move(connection), std::move(control)), ""};
+}
+
+}  // namespace tavu::platform::wayland
