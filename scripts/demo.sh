@@ -6,16 +6,20 @@
 #                              D-Bus session and accessibility buses
 #   scripts/demo.sh --desktop  on the desktop in $DISPLAY (your clipboard is
 #                              left alone and checked to come back)
+#   scripts/demo.sh --wayland  on a private headless sway (wl-copy, wl-paste
+#                              and a GTK 3 window as the user's programs)
 #
 # TAVU_SKIP_INSTALL=1 skips the package installation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 desktop=0
+wayland=0
 case "${1:-}" in
   "") ;;
   --desktop) desktop=1 ;;
-  *) echo "usage: scripts/demo.sh [--desktop]" >&2; exit 2 ;;
+  --wayland) wayland=1 ;;
+  *) echo "usage: scripts/demo.sh [--desktop | --wayland]" >&2; exit 2 ;;
 esac
 if [ "$desktop" = 1 ] && [ -z "${DISPLAY:-}" ]; then
   echo "--desktop needs DISPLAY (an X11 or XWayland session)" >&2
@@ -73,7 +77,10 @@ first_line() {
   printf '%s' "$line"
 }
 
-if [ "$desktop" = 0 ]; then
+if [ "$wayland" = 1 ]; then
+  tests/wayland/run-under-sway.sh /usr/bin/python3 tools/demo_wayland.py 2>"$workdir/session.log" \
+    || { status=$?; tail -n 20 "$workdir/session.log" >&2; exit "$status"; }
+elif [ "$desktop" = 0 ]; then
   mkfifo "$workdir/display" "$workdir/bus"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset \
     3>"$workdir/display" </dev/null >/dev/null 2>"$workdir/xvfb.log" &

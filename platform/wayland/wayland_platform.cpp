@@ -11,6 +11,7 @@
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_data_control.h"
 #include "platform/wayland/wayland_pasteboard.h"
+#include "platform/wayland/wayland_sway_workspace.h"
 #include "platform/wayland/wayland_virtual_keyboard.h"
 
 namespace tavu::platform::wayland {
@@ -72,9 +73,15 @@ class WaylandPlatform : public Platform {
     return accessibility_.copyAttributeValue(element, attribute);
   }
 
-  std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
-  std::optional<RunningApplication> runningApplication(std::int32_t) override { return std::nullopt; }
-  void activateApplication(std::int32_t) override {}
+  std::optional<RunningApplication> frontmostApplication() override {
+    return workspace_ ? workspace_->frontmostApplication() : std::nullopt;
+  }
+  std::optional<RunningApplication> runningApplication(std::int32_t pid) override {
+    return workspace_ ? workspace_->runningApplication(pid) : std::nullopt;
+  }
+  void activateApplication(std::int32_t pid) override {
+    if (workspace_) workspace_->activateApplication(pid);
+  }
 
   Pasteboard& generalPasteboard() override { return *general_; }
   // Wayland has one clipboard per seat and no private ones: a private
@@ -129,6 +136,8 @@ class WaylandPlatform : public Platform {
   bool keyboardTried_ = false;
   std::unique_ptr<VirtualKeyboard> keyboard_;
   WaylandAccessibility accessibility_;
+  // sway's IPC where it runs; elsewhere no frontmost application.
+  std::unique_ptr<SwayWorkspace> workspace_ = SwayWorkspace::fromEnvironment();
   // Last, so it goes first: a delayed restore still running finishes before
   // the pasteboard it writes to is destroyed.
   common::DispatchQueues queues_;

@@ -9,7 +9,7 @@
 #include "platform/wayland/wayland_platform.h"
 #include "tests/wayland/wayland_peers.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 using platform::kPlainTextType;
@@ -144,4 +144,4 @@ TEST_F(WaylandClipboardTest, RestoringAnEmptySnapshotEmptiesTheClipboard) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -12,7 +12,7 @@
 #include "tests/wayland/wayland_peers.h"
 #include "tests/wayland/wayland_windows.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 constexpr const char* kUtf8Mime = "text/plain;charset=utf-8";
@@ -116,6 +116,19 @@ TEST_F(WaylandPasteTest, TwoQuickPastesLandInOrderAndTheUsersClipboardComesBack)
   EXPECT_TRUE(eventually([] { return wlPaste(kUtf8Mime) == "user's own"; }));
 }
 
+// The text readers work through AT-SPI on Wayland as on X11.
+TEST_F(WaylandPasteTest, CursorContextIsReadThroughAccessibility) {
+  auto helper = startHelper();
+  GtkTextWindow window("3", "tavu.reader");
+  ASSERT_TRUE(window.ready());
+  EXPECT_EQ(field(paste(*helper, kDictated), "ok"), "true");
+  ASSERT_TRUE(eventually([&] { return window.text() == kDictatedNfc; }));
+  helper->write(R"({"v":1,"id":"c","op":"read-cursor-context"})"
+                "\n");
+  auto context = helper->readLine();
+  EXPECT_EQ(field(context, "text"), std::string("\"") + kDictatedNfc + "\"") << context.value_or("<none>");
+}
+
 // A copy the user makes while the restore waits is newer than the saved
 // clipboard, and stays.
 TEST_F(WaylandPasteTest, UserCopyDuringTheRestoreDelaySurvives) {
@@ -150,6 +163,27 @@ TEST_F(WaylandPasteTest, WithoutVirtualKeyboardTheTextIsLeftToPasteByHand) {
   EXPECT_EQ(wlPaste(kUtf8Mime), "by hand");
 }
 
+// sway names the focused window's process and application, and a paste aimed
+// at another window's process brings that window forward first.
+TEST_F(WaylandPasteTest, FrontmostIsTheFocusedWindowAndTargetPidActivatesAnother) {
+  if (std::getenv("SWAYSOCK") == nullptr) GTEST_SKIP() << "no sway IPC";
+  auto helper = startHelper();
+  GtkTextWindow first("3", "tavu.first");
+  ASSERT_TRUE(first.ready());
+  GtkTextWindow second("3", "tavu.second");
+  ASSERT_TRUE(second.ready());
+  helper->write(R"({"v":1,"id":"f","op":"frontmost"})"
+                "\n");
+  auto frontmost = helper->readLine();
+  EXPECT_EQ(field(frontmost, "pid"), std::to_string(second.pid())) << frontmost.value_or("<none>");
+  EXPECT_EQ(field(frontmost, "bundleId"), "\"tavu.second\"");
+
+  auto response = paste(*helper, "to the first", ",\"targetPid\":" + std::to_string(first.pid()));
+  EXPECT_EQ(field(response, "ok"), "true");
+  EXPECT_TRUE(eventually([&] { return first.text() == "to the first"; })) << first.text();
+  EXPECT_EQ(second.text(), "");
+}
+
 // No Wayland protocol lets a client listen to global keys and this machine
 // has no readable input devices: the key tap says it cannot run.
 TEST_F(WaylandPasteTest, KeyTapReportsHonestlyThatItCannotListen) {
@@ -161,4 +195,4 @@ TEST_F(WaylandPasteTest, KeyTapReportsHonestlyThatItCannotListen) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 // The input as a file, so a large one never fills a pipe nobody reads yet.
@@ -106,4 +106,4 @@ ByteString binaryBytes(std::size_t size) {
   return out;
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 using ByteString = std::string;
 
@@ -34,4 +34,4 @@ bool eventually(const std::function<bool()>& done);
 /// Bytes 0..255 repeated and mixed, `size` long: data no text type would keep.
 ByteString binaryBytes(std::size_t size);
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

@@ -7,7 +7,7 @@
 #include "tests/process/helper_process.h"
 #include "tests/wayland/wayland_peers.h"
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 class WaylandHelperTest : public ::testing::Test {
@@ -47,4 +47,4 @@ TEST_F(WaylandHelperTest, WaylandSessionIsChosenByItself) {
 }
 
 }  // namespace
-}  // namespace tavu::testing
+}  // namespace tavu::test

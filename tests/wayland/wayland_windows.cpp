@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace tavu::testing {
+namespace tavu::test {
 namespace {
 
 // A window starts in about a second on a loaded machine; replies take ms.
@@ -137,4 +137,4 @@ std::string FootTerminal::received() const {
   return all.str();
 }
 
-}  // namespace tavu::testing
+}  // namespace tavu::test

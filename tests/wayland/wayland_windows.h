@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tavu::testing {
+namespace tavu::test {
 
 /// A focused GTK text view. ready() once the window has keyboard focus.
 class GtkTextWindow {
@@ -55,4 +55,4 @@ class FootTerminal {
   bool ready_ = false;
 };
 
-}  // namespace tavu::testing
+}  // namespace tavu::test
