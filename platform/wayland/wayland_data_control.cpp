@@ -215,6 +215,7 @@ void DataControl::onSend(void* source, const char* mimeType, int fd) {
     if (own != source) continue;
     for (const auto& [type, data] : *offered) {
       if (type == mimeType) {
+        ++transfersRequested_;
         writers_.send(fd, data);
         return;
       }

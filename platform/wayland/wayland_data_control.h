@@ -56,6 +56,8 @@ class DataControl {
   /// a clear followed by a write then makes one change, not two, and a
   /// clipboard keeper never sees the clipboard empty in between.
   void clearSoon(std::chrono::milliseconds delay);
+  /// How many times other programs have asked for our selection's data.
+  std::uint64_t transfersRequested() const { return transfersRequested_; }
   /// Waits, at most `limit`, for transfers to other programs to finish.
   void drainTransfers(std::chrono::milliseconds limit) { writers_.drain(limit); }
 
@@ -94,6 +96,7 @@ class DataControl {
 
   // Which clear is pending: a later clearSoon() or setSelection() voids it.
   std::atomic<std::uint64_t> clearTicket_{0};
+  std::atomic<std::uint64_t> transfersRequested_{0};
   // Expires (on the connection thread) when this object goes, so a pending
   // clear never touches it afterwards.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_pasteboard.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace tavu::platform::wayland {
 namespace {
@@ -8,6 +9,8 @@ namespace {
 using Written = std::vector<Representation>;
 
 constexpr std::chrono::milliseconds kClearDeferral{50};
+// How long a change of the clipboard waits for the window a chord went to.
+constexpr std::chrono::milliseconds kChordReadLimit{250};
 // How long an exiting helper lets a program finish reading from it.
 constexpr std::chrono::milliseconds kExitDrainLimit{2000};
 
@@ -97,8 +100,24 @@ std::int64_t WaylandPasteboard::changeCount() {
   return control_->changeCount();
 }
 
+void WaylandPasteboard::chordPosted() {
+  std::lock_guard lock(mutex_);
+  if (control_->ownsSelection()) chordTransfers_ = control_->transfersRequested();
+}
+
+void WaylandPasteboard::awaitChordRead() {
+  if (!chordTransfers_) return;
+  const auto until = std::chrono::steady_clock::now() + kChordReadLimit;
+  while (control_->transfersRequested() == *chordTransfers_ && control_->ownsSelection() &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  chordTransfers_.reset();
+}
+
 void WaylandPasteboard::clearContents() {
   std::lock_guard lock(mutex_);
+  awaitChordRead();
   written_ = std::make_shared<const Written>();
   clearPending_ = true;
   control_->clearSoon(kClearDeferral);
@@ -106,6 +125,7 @@ void WaylandPasteboard::clearContents() {
 
 void WaylandPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
   std::lock_guard lock(mutex_);
+  awaitChordRead();
   Written merged = *written_;
   for (auto& item : items) {
     for (auto& representation : item.representations()) {

@@ -36,9 +36,16 @@ class WaylandPasteboard : public Pasteboard {
 
   /// Before the process exits: lets transfers to other programs finish.
   void prepareToExit();
+  /// A paste chord went to the focused window. Toolkits read the clipboard
+  /// some time after the keys arrive, so the next change of the clipboard
+  /// waits (at most kChordReadLimit) until our data has been asked for;
+  /// otherwise a second paste right after the first would paste its own
+  /// text twice.
+  void chordPosted();
 
  private:
   void settle();
+  void awaitChordRead();
   std::optional<std::vector<std::unique_ptr<PasteboardItem>>> currentItems();
   void serveWritten();
 
@@ -47,6 +54,9 @@ class WaylandPasteboard : public Pasteboard {
   // What we wrote since the last clear, shared with the items handed out.
   std::shared_ptr<const std::vector<Representation>> written_;
   bool clearPending_ = false;
+  // Transfers asked for when the last chord was posted; set while a chord's
+  // read is awaited.
+  std::optional<std::uint64_t> chordTransfers_;
 };
 
 }  // namespace tavu::platform::wayland

@@ -107,6 +107,7 @@ class WaylandPlatform : public Platform {
     VirtualKeyboard* keyboard = virtualKeyboard();
     if (keyEvent == nullptr || keyboard == nullptr) return;
     keyboard->post(keyEvent->macKeyCode, keyEvent->keyDown, keyEvent->flags);
+    if (!keyEvent->keyDown && (keyEvent->flags & kFlagCommand) != 0) general_->chordPosted();
   }
 
   std::unique_ptr<EventTap> createEventTap(std::uint64_t, TapCallback, void*) override { return nullptr; }
