@@ -40,14 +40,15 @@ std::unique_ptr<Platform> selectPlatform() {
     wayland::WaylandStart start = wayland::makeWaylandPlatform();
     if (start.platform) return std::move(start.platform);
     if (forced == "wayland") {
-      return refuseForcedBackend("TAVU_PLATFORM=wayland, but the Wayland backend cannot start: " +
-                                 start.failure + ".");
+      return refuseForcedBackend(
+          "TAVU_PLATFORM=wayland, but the Wayland backend cannot start: " + start.failure + ".");
     }
   }
 #else
   (void)waylandSession;
   if (forced == "wayland") {
-    return refuseForcedBackend("TAVU_PLATFORM=wayland, but this helper was built without the Wayland backend.");
+    return refuseForcedBackend(
+        "TAVU_PLATFORM=wayland, but this helper was built without the Wayland backend.");
   }
 #endif
 #if defined(TAVU_HAVE_X11)

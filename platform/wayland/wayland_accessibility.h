@@ -1,17 +1,14 @@
 // Accessibility on a Wayland desktop: AT-SPI2 works there as on X11, so the
 // system-wide element and its attributes come from it where it was built and
-// its bus can be reached.
+// its bus can be reached. The build picks the file that reaches the bus:
+// wayland_accessibility_atspi.cpp, or wayland_accessibility_no_atspi.cpp
+// without it.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "platform/platform.h"
-
-namespace tavu::platform::atspi {
-class AtspiAccessibility;
-}
 
 namespace tavu::platform::wayland {
 
@@ -19,6 +16,8 @@ class WaylandAccessibility {
  public:
   WaylandAccessibility();
   ~WaylandAccessibility();
+  WaylandAccessibility(const WaylandAccessibility&) = delete;
+  WaylandAccessibility& operator=(const WaylandAccessibility&) = delete;
 
   AXElementRef createSystemWideElement();
   /// Without an accessibility bus there is no focused element: the
@@ -27,12 +26,12 @@ class WaylandAccessibility {
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
 
  private:
-  /// Opened on first use, so modes that never read text never pay for it.
-  atspi::AtspiAccessibility* bus();
+  /// The answer when no accessibility bus can be reached.
+  static AXCopyResult attributeValueWithoutBus(std::string_view attribute);
 
-  std::once_flag opened_;
-  // Shared, so the deleter is bound only where AT-SPI was built.
-  std::shared_ptr<atspi::AtspiAccessibility> bus_;
+  /// The connection to the accessibility bus, as the build has it.
+  struct Bus;
+  std::unique_ptr<Bus> bus_;
 };
 
 }  // namespace tavu::platform::wayland

@@ -126,10 +126,11 @@ void* WaylandConnection::bind(const std::string& interface, const void* waylandI
 }
 
 bool WaylandConnection::run(std::function<void()> task, std::chrono::milliseconds limit) {
-  if (lost_) return false;
+  // A lost connection still runs tasks, so that proxies are destroyed in
+  // order; their requests go nowhere.
   if (onThread()) {
     task();
-    return true;
+    return !lost_;
   }
   auto completion = std::make_shared<Completion>();
   post([task = std::move(task), completion] {

@@ -58,8 +58,8 @@ class WaylandConnection {
   void setSeatCapabilities(std::uint32_t capabilities) { seatCapabilities_ = capabilities; }
   wl_display* display() const { return display_; }
 
-  /// Runs `task` on the connection thread and waits for it; false when the
-  /// connection is lost or the task did not finish in time (it may still run
+  /// Runs `task` on the connection thread and waits for it (also once the
+  /// connection is lost); false when it is lost or the task did not finish in time (it may still run
   /// later, so it must hold no reference to the caller's stack). On the
   /// connection thread itself the task runs at once.
   bool run(std::function<void()> task, std::chrono::milliseconds limit = std::chrono::seconds(2));

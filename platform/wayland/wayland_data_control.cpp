@@ -116,7 +116,8 @@ DataControl::Selection DataControl::selection() {
   return selection_;
 }
 
-std::optional<Bytes> DataControl::receive(std::uint64_t generation, const std::string& mimeType) {
+std::optional<Bytes> DataControl::receive(std::uint64_t generation, const std::string& mimeType,
+                                          ReadBudget& budget) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   bool asked = false;
@@ -132,7 +133,7 @@ std::optional<Bytes> DataControl::receive(std::uint64_t generation, const std::s
     ::close(fds[0]);
     return std::nullopt;
   }
-  return readToEnd(fds[0]);
+  return readToEnd(fds[0], budget);
 }
 
 void DataControl::setSelection(std::vector<Representation> offers) {
@@ -140,6 +141,25 @@ void DataControl::setSelection(std::vector<Representation> offers) {
   auto offered = std::make_shared<const std::vector<Representation>>(std::move(offers));
   connection_.run([this, offered] { setSelectionNow(offered); });
   connection_.roundtrip();
+}
+
+bool DataControl::setSelectionIfUnchanged(std::int64_t expectedChangeCount,
+                                          std::vector<Representation> offers) {
+  auto offered = std::make_shared<const std::vector<Representation>>(std::move(offers));
+  if (!connection_.roundtrip()) return false;
+  // Shared: a task that runs after run() gave up must not touch our stack.
+  auto written = std::make_shared<std::atomic<bool>>(false);
+  connection_.run([this, offered, expectedChangeCount, written] {
+    // Events read from the socket but not yet handled count too.
+    if (wl_display_dispatch_pending(connection_.display()) < 0) return;
+    if (changeCount() != expectedChangeCount) return;
+    ++clearTicket_;
+    setSelectionNow(offered);
+    *written = true;
+  });
+  if (!*written) return false;
+  connection_.roundtrip();
+  return true;
 }
 
 void DataControl::clearSoon(std::chrono::milliseconds delay) {

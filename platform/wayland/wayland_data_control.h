@@ -47,11 +47,17 @@ class DataControl {
   bool ownsSelection();
   Selection selection();
   /// One MIME type of the selection of `generation`; nothing when the
-  /// selection has changed or its owner does not deliver in time.
-  std::optional<Bytes> receive(std::uint64_t generation, const std::string& mimeType);
+  /// selection has changed or its owner does not deliver within `budget`.
+  std::optional<Bytes> receive(std::uint64_t generation, const std::string& mimeType, ReadBudget& budget);
   /// Makes `offers` (MIME type and bytes) the selection, or clears it when
   /// empty, and waits until the compositor has announced it.
   void setSelection(std::vector<Representation> offers);
+  /// setSelection, only while changeCount() is still `expectedChangeCount`
+  /// once every selection event sent before now has been taken in. The check
+  /// and the request follow each other on the connection thread, so only a
+  /// selection the compositor handles while ours travels to it can slip in
+  /// between. True when set.
+  bool setSelectionIfUnchanged(std::int64_t expectedChangeCount, std::vector<Representation> offers);
   /// Clears the selection after `delay`, unless setSelection() comes first:
   /// a clear followed by a write then makes one change, not two, and a
   /// clipboard keeper never sees the clipboard empty in between.

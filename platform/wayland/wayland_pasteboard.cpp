@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_set>
+
+#include "platform/common/clipboard_limits.h"
 
 namespace tavu::platform::wayland {
 namespace {
@@ -29,35 +32,43 @@ class OwnItem : public PasteboardItem {
     }
     return std::nullopt;
   }
+  bool isComplete() override { return true; }
 
  private:
   std::shared_ptr<const Written> written_;
 };
 
-// Another owner's item: types from its MIME types, data fetched on demand.
+// Another owner's item: types from its MIME types, data fetched on demand,
+// all of it within one budget of time and bytes that starts when the item is
+// made, so a snapshot of a slow or endless owner costs a bounded time and
+// memory and then says it is incomplete.
 class OfferItem : public PasteboardItem {
  public:
   OfferItem(std::shared_ptr<DataControl> control, DataControl::Selection selection)
       : control_(std::move(control)),
         selection_(std::move(selection)),
-        types_(typesForMimeTypes(selection_.mimeTypes)) {}
+        types_(typesForMimeTypes(selection_.mimeTypes)) {
+    budget_.maxBytes = common::maxSnapshotBytes();
+  }
   std::vector<std::string> types() override { return types_; }
   std::optional<Bytes> dataForType(std::string_view type) override {
-    if (silent_) return std::nullopt;
-    for (const std::string& mimeType : mimeTypesForType(type, selection_.mimeTypes)) {
-      if (auto data = control_->receive(selection_.generation, mimeType)) return data;
-      // Once the owner stops answering, later types are not waited for again.
-      silent_ = true;
-      return std::nullopt;
-    }
+    if (failed_) return std::nullopt;
+    std::vector<std::string> candidates = mimeTypesForType(type, selection_.mimeTypes);
+    if (candidates.empty()) return std::nullopt;
+    if (auto data = control_->receive(selection_.generation, candidates.front(), budget_)) return data;
+    // Once the owner stops answering (or the budget is spent, or the
+    // selection changed), later types are not waited for again.
+    failed_ = true;
     return std::nullopt;
   }
+  bool isComplete() override { return !failed_; }
 
  private:
   std::shared_ptr<DataControl> control_;
   DataControl::Selection selection_;
   std::vector<std::string> types_;
-  bool silent_ = false;
+  ReadBudget budget_;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -126,17 +137,35 @@ void WaylandPasteboard::clearContents() {
 void WaylandPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
   std::lock_guard lock(mutex_);
   awaitChordRead();
-  Written merged = *written_;
+  written_ = std::make_shared<const Written>(merge(*written_, std::move(items)));
+  serveWritten();
+}
+
+bool WaylandPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                                   std::vector<NewPasteboardItem> items) {
+  // Everything is made ready before the check, so that the check and the
+  // new selection follow each other at once.
+  auto written = std::make_shared<const Written>(merge({}, std::move(items)));
+  std::vector<Representation> offers = offersFor(*written);
+  std::lock_guard lock(mutex_);
+  awaitChordRead();
+  if (!control_->setSelectionIfUnchanged(expectedChangeCount, std::move(offers))) return false;
+  written_ = std::move(written);
+  clearPending_ = false;
+  return true;
+}
+
+// `items` added to `base`; on a type several carry, the first wins.
+WaylandPasteboard::Written WaylandPasteboard::merge(Written base, std::vector<NewPasteboardItem> items) {
+  std::unordered_set<std::string> types;
+  for (const auto& rep : base) types.insert(rep.first);
   for (auto& item : items) {
-    for (auto& representation : item.representations()) {
-      const auto& type = representation.first;
-      auto same = [&](const Representation& rep) { return rep.first == type; };
-      if (std::find_if(merged.begin(), merged.end(), same) != merged.end()) continue;
-      merged.emplace_back(type, std::make_shared<const Bytes>(std::move(representation.second)));
+    for (auto& [type, data] : item.representations()) {
+      if (!types.insert(type).second) continue;
+      base.emplace_back(type, std::make_shared<const Bytes>(std::move(data)));
     }
   }
-  written_ = std::make_shared<const Written>(std::move(merged));
-  serveWritten();
+  return base;
 }
 
 std::optional<std::string> WaylandPasteboard::stringForType(std::string_view type) {

@@ -5,8 +5,11 @@
 // when the clipboard is empty. Items written together are merged into that
 // item; on a type several items carry, the first item wins. Another owner's
 // item lists kPlainTextType (for its UTF-8 text) and then each of its MIME
-// types, so a snapshot keeps every MIME type with its exact bytes. While we
-// hold the selection, reads are answered from our own data.
+// types, so a snapshot keeps every MIME type with its exact bytes. Reading
+// another owner's data is bounded: about a second, more for large data, and
+// TAVU_CLIPBOARD_MAX_BYTES bytes (256 MiB by default) for the whole item;
+// past a bound the item says it is incomplete. While we hold the selection,
+// reads are answered from our own data.
 //
 // clearContents() empties our data at once but clears the clipboard only if
 // no write follows within 50 ms, or when read first: a clear and its write
@@ -30,6 +33,8 @@ class WaylandPasteboard : public Pasteboard {
   std::int64_t changeCount() override;
   void clearContents() override;
   void writeObjects(std::vector<NewPasteboardItem> items) override;
+  bool replaceContentsIfUnchanged(std::int64_t expectedChangeCount,
+                                  std::vector<NewPasteboardItem> items) override;
   std::optional<std::string> stringForType(std::string_view type) override;
   void setStringForType(std::string_view text, std::string_view type) override;
   void releaseGlobally() override;
@@ -44,6 +49,8 @@ class WaylandPasteboard : public Pasteboard {
   void chordPosted();
 
  private:
+  using Written = std::vector<Representation>;
+  static Written merge(Written base, std::vector<NewPasteboardItem> items);
   void settle();
   void awaitChordRead();
   std::optional<std::vector<std::unique_ptr<PasteboardItem>>> currentItems();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/common/dispatch_queues.h"
@@ -31,8 +33,13 @@ class WaylandPlatform : public Platform {
  public:
   WaylandPlatform(std::unique_ptr<WaylandConnection> connection, std::shared_ptr<DataControl> control)
       : connection_(std::move(connection)),
-        general_(std::make_unique<WaylandPasteboard>(std::move(control))) {}
+        general_(std::make_unique<WaylandPasteboard>(std::move(control))) {
+    connection_->setOnLost([this] { compositorLost(); });
+  }
   ~WaylandPlatform() override {
+    // A connection closing from here on is no loss worth reporting.
+    lossHandled_ = true;
+    connection_->setOnLost(nullptr);
     // Proxies go before the connection that made them.
     keyboard_.reset();
     general_.reset();
@@ -93,6 +100,7 @@ class WaylandPlatform : public Platform {
   // No Wayland protocol shows the keys held on other keyboards; our virtual
   // keyboard's own modifiers never mix with them.
   std::uint64_t currentModifierFlags() override { return 0; }
+  bool strayModifierHeld() override { return false; }
   std::unique_ptr<EventSource> createEventSource() override {
     if (virtualKeyboard() == nullptr) return nullptr;
     return std::make_unique<EventSource>();
@@ -117,9 +125,22 @@ class WaylandPlatform : public Platform {
   // Linux desktops keep no such preference.
   PreferenceValue copyAppPreference(std::string_view, std::string_view) override { return {}; }
 
-  void prepareToExit() override { general_->prepareToExit(); }
+  bool sessionLost() override { return sessionLost_.load(); }
+  void prepareToExit() override {
+    if (!sessionLost_) general_->prepareToExit();
+  }
 
  private:
+  // On the connection thread. The mode ends in order from here: the request
+  // being handled is answered, no further line is handled, the threads stop
+  // and the status is 3.
+  void compositorLost() {
+    if (lossHandled_.exchange(true)) return;
+    sessionLost_ = true;
+    std::fputs("Wayland: lost the connection to the compositor\n", stderr);
+    queues_.stopMainLoop();
+  }
+
   /// The process's one virtual keyboard, made at the first key event (the
   /// key tap and the self-test never need one); null when none can be made.
   VirtualKeyboard* virtualKeyboard() {
@@ -131,6 +152,8 @@ class WaylandPlatform : public Platform {
     return keyboard_.get();
   }
 
+  std::atomic<bool> lossHandled_{false};
+  std::atomic<bool> sessionLost_{false};
   std::unique_ptr<WaylandConnection> connection_;
   std::unique_ptr<WaylandPasteboard> general_;
   std::mutex keyboardMutex_;

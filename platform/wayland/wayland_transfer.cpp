@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tavu::platform::wayland {
@@ -75,12 +76,15 @@ void TransferWriters::reapFinished() {
   }
 }
 
-std::optional<Bytes> readToEnd(int fd, std::chrono::milliseconds stallLimit) {
+std::optional<Bytes> readToEnd(int fd, ReadBudget& budget, std::chrono::milliseconds stallLimit) {
   Bytes out;
   std::uint8_t chunk[65536];
   for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto untilDeadline = std::chrono::ceil<std::chrono::milliseconds>(budget.deadline() - now);
+    if (untilDeadline.count() <= 0) break;
     pollfd pfd{fd, POLLIN, 0};
-    int ready = ::poll(&pfd, 1, static_cast<int>(stallLimit.count()));
+    int ready = ::poll(&pfd, 1, static_cast<int>(std::min(stallLimit, untilDeadline).count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -90,6 +94,8 @@ std::optional<Bytes> readToEnd(int fd, std::chrono::milliseconds stallLimit) {
       ::close(fd);
       return out;
     }
+    if (static_cast<std::size_t>(n) > budget.maxBytes - budget.received) break;
+    budget.received += static_cast<std::size_t>(n);
     out.insert(out.end(), chunk, chunk + n);
   }
   ::close(fd);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -45,8 +47,31 @@ class TransferWriters {
   std::atomic<bool> stop_{false};
 };
 
+/// What the reads that share it may take together: time from `start`
+/// (`time`, plus `perMebibyte` for every MiB received, so that a large image
+/// flowing steadily has the time its size needs) and bytes.
+struct ReadBudget {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::chrono::milliseconds time{1000};
+  std::chrono::milliseconds perMebibyte{100};
+  std::size_t maxBytes = std::numeric_limits<std::size_t>::max();
+  std::size_t received = 0;  // bytes kept so far
+
+  std::chrono::steady_clock::time_point deadline() const {
+    return start + time + perMebibyte * static_cast<std::int64_t>(received >> 20);
+  }
+  /// A budget that only the stall limit bounds.
+  static ReadBudget unbounded() {
+    ReadBudget budget;
+    budget.time = std::chrono::hours(24 * 365);
+    return budget;
+  }
+};
+
 /// Reads `fd` to its end and closes it; nothing when the writer stalls past
-/// `stallLimit` or the read fails.
-std::optional<Bytes> readToEnd(int fd, std::chrono::milliseconds stallLimit = kTransferStallLimit);
+/// `stallLimit`, the read fails, or the data would overrun `budget` (its
+/// bytes, or its deadline). What was read counts against `budget`.
+std::optional<Bytes> readToEnd(int fd, ReadBudget& budget,
+                               std::chrono::milliseconds stallLimit = kTransferStallLimit);
 
 }  // namespace tavu::platform::wayland

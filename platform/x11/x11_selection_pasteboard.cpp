@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <unordered_set>
 
-#include "platform/common/process_environment.h"
+#include "platform/common/clipboard_limits.h"
 #include "platform/x11/x11_selection_engine.h"
 
 namespace tavu::platform::x11 {
@@ -15,9 +14,6 @@ namespace {
 
 using Written = std::vector<Representation>;
 
-// How much of another owner's clipboard a snapshot keeps at most, unless
-// TAVU_CLIPBOARD_MAX_BYTES says otherwise: more than any real image.
-constexpr std::size_t kDefaultMaxSnapshotBytes = std::size_t{256} << 20;
 // Real owners offer tens of targets; more than this is not a clipboard we keep.
 constexpr std::size_t kMaxSnapshotTargets = 4096;
 
@@ -86,13 +82,8 @@ std::optional<TargetData> firstAnswer(SelectionEngine& engine, const std::vector
 
 SnapshotLimits snapshotLimits() {
   SnapshotLimits limits;
-  limits.maxBytes = kDefaultMaxSnapshotBytes;
+  limits.maxBytes = common::maxSnapshotBytes();
   limits.maxTargets = kMaxSnapshotTargets;
-  if (auto value = common::environmentValue("TAVU_CLIPBOARD_MAX_BYTES")) {
-    std::size_t parsed = 0;
-    auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), parsed);
-    if (error == std::errc() && end == value->data() + value->size() && parsed > 0) limits.maxBytes = parsed;
-  }
   return limits;
 }
 

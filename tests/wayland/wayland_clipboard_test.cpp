@@ -64,7 +64,9 @@ TEST_F(WaylandClipboardTest, SnapshotReadsWhatWlCopyOffersExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mime);
     ASSERT_TRUE(wlCopy(c.mime, c.data));
-    PasteboardSnapshot snapshot = snapshotPasteboard(board());
+    std::optional<PasteboardSnapshot> saved = snapshotPasteboard(board());
+    ASSERT_TRUE(saved);
+    const PasteboardSnapshot& snapshot = *saved;
     ASSERT_EQ(snapshot.size(), 1u);
     EXPECT_EQ(savedBytes(snapshot, c.mime), c.data);
     if (c.text) {
@@ -90,11 +92,12 @@ TEST_F(WaylandClipboardTest, RestoreGivesBackEveryMimeTypeByteExact) {
   other.platform->generalPasteboard().clearContents();
   other.platform->generalPasteboard().writeObjects(std::move(items));
 
-  PasteboardSnapshot snapshot = snapshotPasteboard(board());
-  EXPECT_EQ(savedBytes(snapshot, "image/png"), png);
-  writeTransientString("dictated", board());
+  std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(board());
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(savedBytes(*snapshot, "image/png"), png);
+  const std::int64_t written = writeTransientString("dictated", board());
   EXPECT_EQ(wlPaste(kUtf8Mime), "dictated");
-  restoreSnapshot(std::move(snapshot), board());
+  EXPECT_TRUE(restoreSnapshotIfUnchanged(std::move(*snapshot), board(), written));
 
   EXPECT_EQ(wlPaste("image/png"), png);
   EXPECT_EQ(wlPaste("text/html"), html);
@@ -131,6 +134,36 @@ TEST_F(WaylandClipboardTest, ChangeCountFollowsSelectionsAndOwnershipEndsWithUse
   auto items = board().pasteboardItems();
   ASSERT_TRUE(items && items->size() == 1);
   EXPECT_FALSE(contains(items->front()->types(), transientType));
+}
+
+// The one-step restore gives the saved clipboard back only while nobody has
+// written since our write; a copy the user made in between stays.
+TEST_F(WaylandClipboardTest, OneStepRestoreLosesToANewerCopy) {
+  for (bool userCopies : {false, true}) {
+    SCOPED_TRACE(userCopies ? "the user copies after our write" : "nobody writes after us");
+    ASSERT_TRUE(wlCopy(kUtf8Mime, "saved"));
+    std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(board());
+    ASSERT_TRUE(snapshot);
+    const std::int64_t written = writeTransientString("dictated", board());
+    if (userCopies) {
+      ASSERT_TRUE(wlCopy(kUtf8Mime, "newer"));
+    }
+    EXPECT_EQ(restoreSnapshotIfUnchanged(std::move(*snapshot), board(), written), !userCopies);
+    EXPECT_EQ(wlPaste(kUtf8Mime), userCopies ? "newer" : "saved");
+  }
+}
+
+// An owner offering more than TAVU_CLIPBOARD_MAX_BYTES cannot be saved whole:
+// the snapshot says so instead of keeping part of it.
+TEST_F(WaylandClipboardTest, SnapshotOverTheByteCapIsIncomplete) {
+  ASSERT_TRUE(wlCopy("image/png", binaryBytes(300'000)));
+  ::setenv("TAVU_CLIPBOARD_MAX_BYTES", "200000", 1);
+  std::optional<PasteboardSnapshot> capped = snapshotPasteboard(board());
+  ::unsetenv("TAVU_CLIPBOARD_MAX_BYTES");
+  EXPECT_FALSE(capped);
+  std::optional<PasteboardSnapshot> whole = snapshotPasteboard(board());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(savedBytes(*whole, "image/png"), binaryBytes(300'000));
 }
 
 // Giving back a clipboard that was empty empties it for everyone.
