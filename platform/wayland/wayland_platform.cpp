@@ -12,6 +12,8 @@
 #include "platform/wayland/wayland_accessibility.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_data_control.h"
+#include "platform/wayland/wayland_evdev_devices.h"
+#include "platform/wayland/wayland_evdev_tap.h"
 #include "platform/wayland/wayland_pasteboard.h"
 #include "platform/wayland/wayland_sway_workspace.h"
 #include "platform/wayland/wayland_virtual_keyboard.h"
@@ -97,10 +99,12 @@ class WaylandPlatform : public Platform {
     return std::make_unique<common::MemoryPasteboard>();
   }
 
-  // No Wayland protocol shows the keys held on other keyboards; our virtual
-  // keyboard's own modifiers never mix with them.
-  std::uint64_t currentModifierFlags() override { return 0; }
-  bool strayModifierHeld() override { return false; }
+  // No Wayland protocol shows the keys held on other keyboards: only the
+  // input devices do, where the user may read them. Without them there is
+  // nothing to wait for; our virtual keyboard's own modifiers never mix
+  // with the user's anyway.
+  std::uint64_t currentModifierFlags() override { return inputDevices().heldModifiers().flags; }
+  bool strayModifierHeld() override { return inputDevices().heldModifiers().stray; }
   std::unique_ptr<EventSource> createEventSource() override {
     if (virtualKeyboard() == nullptr) return nullptr;
     return std::make_unique<EventSource>();
@@ -118,9 +122,15 @@ class WaylandPlatform : public Platform {
     if (!keyEvent->keyDown && (keyEvent->flags & kFlagCommand) != 0) general_->chordPosted();
   }
 
-  std::unique_ptr<EventTap> createEventTap(std::uint64_t, TapCallback, void*) override { return nullptr; }
-  void enableEventTap(EventTap&, bool) override {}
-  bool preflightListenEventAccess() override { return false; }
+  // The input devices are the only place that shows every key.
+  std::unique_ptr<EventTap> createEventTap(std::uint64_t mask, TapCallback callback,
+                                           void* userInfo) override {
+    return EvdevTap::start(inputDevices().duplicateDescriptors(), {mask, callback, userInfo, &queues_});
+  }
+  void enableEventTap(EventTap& tap, bool enable) override {
+    if (auto* evdev = dynamic_cast<EvdevTap*>(&tap)) evdev->setEnabled(enable);
+  }
+  bool preflightListenEventAccess() override { return !inputDevices().empty(); }
 
   // Linux desktops keep no such preference.
   PreferenceValue copyAppPreference(std::string_view, std::string_view) override { return {}; }
@@ -154,8 +164,16 @@ class WaylandPlatform : public Platform {
 
   std::atomic<bool> lossHandled_{false};
   std::atomic<bool> sessionLost_{false};
+  /// The input devices the user may read, opened at first use.
+  const InputDevices& inputDevices() {
+    std::call_once(inputOpened_, [this] { input_ = InputDevices::open(); });
+    return input_;
+  }
+
   std::unique_ptr<WaylandConnection> connection_;
   std::unique_ptr<WaylandPasteboard> general_;
+  std::once_flag inputOpened_;
+  InputDevices input_;
   std::mutex keyboardMutex_;
   bool keyboardTried_ = false;
   std::unique_ptr<VirtualKeyboard> keyboard_;
