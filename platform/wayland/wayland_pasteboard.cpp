@@ -13,7 +13,9 @@ using Written = std::vector<Representation>;
 
 constexpr std::chrono::milliseconds kClearDeferral{50};
 // How long a change of the clipboard waits for the window a chord went to.
-constexpr std::chrono::milliseconds kChordReadLimit{250};
+// A toolkit on a busy machine takes a few hundred milliseconds to ask; the
+// wait ends as soon as it does, so only a window that never pastes costs it.
+constexpr std::chrono::milliseconds kChordReadLimit{750};
 // How long an exiting helper lets a program finish reading from it.
 constexpr std::chrono::milliseconds kExitDrainLimit{2000};
 
