@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "paste/delayed_restore.h"
+#include "paste/dictation_mark.h"
 #include "paste/paste_chord.h"
 #include "paste/pasteboard_snapshot.h"
 #include "paste/selection_buffer.h"
@@ -49,39 +50,32 @@ std::int64_t clampedRestoreDelayMs(std::optional<std::int64_t> requested) {
   return std::min(*requested, kMaximumRestoreDelayMs);
 }
 
-// Under the lock: keeps the saved clipboard when the pasteboard still holds
-// the previous paste's own text (pastes in quick succession save the user's
-// clipboard once), else saves the pasteboard now. False, with the state left
-// as it was, when the pasteboard could not be saved in full.
-bool keepOrTakeSnapshot(HelperState& state, platform::Pasteboard& pasteboard) {
-  bool stillOurText = state.savedSnapshot && state.lastDictatedChangeCount &&
-                      *state.lastDictatedChangeCount == pasteboard.changeCount();
-  if (stillOurText) return true;
-  std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(pasteboard);
-  if (!snapshot) return false;
-  state.savedSnapshot = std::move(*snapshot);
-  return true;
-}
-
 // The text stays where it was written; nothing saved comes back.
 void forgetClipboard(HelperState& state) {
   state.savedSnapshot.reset();
+  state.relayedDictationMark.reset();
   state.lastDictatedChangeCount.reset();
   forgetSelectionBuffer(state);
 }
 
+// A paste under way: its epoch, and the dictation mark its text carries.
+struct PasteTicket {
+  std::uint64_t epoch = 0;
+  std::string dictationMark;
+};
+
 // The one lock taken before the pasteboard is touched: the paste takes over
 // from every earlier one (new epoch) and settles what its restore brings back.
 // Nothing, and nothing changed, when the clipboard to keep could not be saved.
-std::optional<std::uint64_t> beginPaste(HelperState& state, platform::Pasteboard& pasteboard,
-                                        bool saveClipboard) {
+std::optional<PasteTicket> beginPaste(HelperState& state, platform::Pasteboard& pasteboard,
+                                      bool saveClipboard) {
   std::lock_guard guard(state.lock);
   if (saveClipboard) {
     if (!keepOrTakeSnapshot(state, pasteboard)) return std::nullopt;
   } else {
     forgetClipboard(state);
   }
-  return ++state.pasteEpoch;  // wraps at 2^64
+  return PasteTicket{++state.pasteEpoch /* wraps at 2^64 */, std::string(dictationMarkToWrite(state))};
 }
 
 // The key events could not be made: the state forgets the paste, and with
@@ -89,18 +83,21 @@ std::optional<std::uint64_t> beginPaste(HelperState& state, platform::Pasteboard
 Response keyEventsFailed(platform::Platform& platform, const HelperRequest& request, HelperState& state,
                          platform::Pasteboard& pasteboard, bool preserve,
                          std::int64_t changeCountAfterWrite) {
-  PasteboardSnapshot snapshot;
+  std::optional<PasteboardSnapshot> snapshot;
   {
     std::lock_guard guard(state.lock);
     // Still this paste's snapshot: older restores stand down on the epoch,
     // and nothing else runs between the snapshot decision and here.
-    if (state.savedSnapshot) snapshot = std::move(*state.savedSnapshot);
+    snapshot = std::move(state.savedSnapshot);
     if (preserve) giveSelectionBufferBack(platform, state);
     forgetClipboard(state);
   }
   // A copy the user made since our write (while we waited for the modifiers)
   // is newer than the saved clipboard and stays, as with the delayed restore.
-  if (preserve) restoreSnapshotIfUnchanged(std::move(snapshot), pasteboard, changeCountAfterWrite);
+  // Nothing saved (our text went over another helper's): the text stays for
+  // the helper that holds the user's clipboard to replace.
+  if (preserve && snapshot)
+    restoreSnapshotIfUnchanged(std::move(*snapshot), pasteboard, changeCountAfterWrite);
   return failure(request.id, "cgevent_failed", kKeyEventsFailedMessage, !preserve);
 }
 
@@ -133,20 +130,21 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
   if (secureField == SecureField::kUnknown) {
     // Never typed into a field that may be a password field: the text stays
     // on the clipboard for the user, and nothing is restored.
-    beginPaste(state, pasteboard, false);
-    writeTransientString(text, pasteboard);
+    // Not saving never fails.
+    const PasteTicket ticket = beginPaste(state, pasteboard, false).value();
+    writeTransientString(text, pasteboard, ticket.dictationMark);
     return failure(request.id, "secure_input_unknown", kSecureFieldUnknownMessage, true);
   }
   const bool trusted = isHelperAccessibilityTrusted(platform);
   const bool preserve = request.preserveClipboard.value_or(true);
-  const std::optional<std::uint64_t> epoch = beginPaste(state, pasteboard, trusted && preserve);
-  if (!epoch) {
+  const std::optional<PasteTicket> ticket = beginPaste(state, pasteboard, trusted && preserve);
+  if (!ticket) {
     // The user's clipboard stays as it is rather than come back in part.
     return failure(request.id, "clipboard_unsaved", kClipboardUnsavedMessage, false);
   }
   if (!trusted) {
     // The moved epoch silences any pending restore: the text stays for the user.
-    writeTransientString(text, pasteboard);
+    writeTransientString(text, pasteboard, ticket->dictationMark);
     return failure(request.id, "accessibility_missing", kAccessibilityMessage, true);
   }
 
@@ -158,9 +156,9 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
       *namedChord == PasteChord::kAuto ? pasteChordFor(platform.focusedWindowKind()) : *namedChord;
   if (platform::Pasteboard* selection = platform.selectionPasteboard();
       selection != nullptr && pastesSelectionBuffer(chord)) {
-    lendSelectionBuffer(state, *selection, text, preserve);
+    lendSelectionBuffer(state, *selection, text, preserve, ticket->dictationMark);
   }
-  const std::int64_t changeCount = writeTransientString(text, pasteboard);
+  const std::int64_t changeCount = writeTransientString(text, pasteboard, ticket->dictationMark);
   {
     std::lock_guard guard(state.lock);
     state.lastDictatedChangeCount = changeCount;
@@ -174,9 +172,9 @@ Response handlePasteRequest(platform::Platform& platform, const HelperRequest& r
     return keyEventsFailed(platform, request, state, pasteboard, preserve, changeCount);
   }
   if (preserve) {
-    std::uint64_t deadline =
-        platform.monotonicNanoseconds() + static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;
-    scheduleClipboardRestore(platform, state, deadline, *epoch, changeCount);
+    const std::uint64_t restoreDelayNs = static_cast<std::uint64_t>(restoreDelayMs) * 1'000'000;
+    const std::uint64_t deadline = platform.monotonicNanoseconds() + restoreDelayNs;
+    scheduleClipboardRestore(platform, state, deadline, {ticket->epoch, changeCount, restoreDelayNs});
   }
   return baseResponse(kProtocolVersion, request.id, true).set("changeCount", changeCount);
 }

@@ -13,11 +13,13 @@
 
 namespace tavu {
 
-/// Puts the text on the selection buffer, saving what it held first when
-/// `preserve` is on (unless it still holds the previous paste's text: then
-/// that paste's save stands). Takes the state's lock for the bookkeeping.
+/// Puts the text on the selection buffer with the paste's dictation mark,
+/// saving what it held first when `preserve` is on (unless it still holds the
+/// previous paste's text: then that paste's save stands; nor when it holds
+/// another helper's dictated text, which is not the user's). Takes the
+/// state's lock for the bookkeeping.
 void lendSelectionBuffer(HelperState& state, platform::Pasteboard& selection, std::string_view text,
-                         bool preserve);
+                         bool preserve, std::string_view dictationMark);
 
 /// With the state's lock held: takes the saved selection out of the state
 /// and writes it back when the buffer still holds our text. Does nothing

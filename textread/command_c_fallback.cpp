@@ -55,9 +55,9 @@ std::optional<std::string> copySelectionWithCommandC(platform::Platform& platfor
   // Held for the whole borrow; the delayed restore holds it for its whole run.
   std::lock_guard guard(state.lock);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
-  std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(pasteboard);
+  std::optional<PasteboardReading> borrowed = readPasteboard(pasteboard);
   // A clipboard that cannot be saved in full is not borrowed at all.
-  if (!snapshot) return std::nullopt;
+  if (!borrowed) return std::nullopt;
   const std::int64_t countBefore = pasteboard.changeCount();
   const bool posted = method == CopyMethod::kControlShiftC ? postSyntheticTerminalCopy(platform)
                                                            : postSyntheticCommandC(platform);
@@ -68,8 +68,10 @@ std::optional<std::string> copySelectionWithCommandC(platform::Platform& platfor
     // At once, before anything else can replace the copy.
     copied = pasteboard.stringForType(platform::kPlainTextType);
   }
-  // Also when nothing was copied: the pasteboard ends as it began, markers added.
-  restoreSnapshot(std::move(*snapshot), pasteboard);
+  // Also when nothing was copied: the pasteboard ends as it began, markers
+  // added; dictated text keeps its dictation mark, so that no helper takes
+  // it for the user's clipboard.
+  restoreSnapshot(std::move(borrowed->items), pasteboard, borrowed->dictationMark);
   rebasePendingRestore(state, pasteboard, countBefore);
   return copied;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "wire/saved_pasteboard_item.h"
 
@@ -22,6 +23,13 @@ struct HelperState {
   std::optional<PasteboardSnapshot> savedSnapshot;
   /// The general pasteboard's change count right after our own transient write.
   std::optional<std::int64_t> lastDictatedChangeCount;
+  /// What our dictated text carries as its dictation mark while it keeps the
+  /// user's clipboard itself: made at the first paste, unique to this process.
+  std::string dictationMark;
+  /// Set while the latest preserving paste found another helper's dictated
+  /// text and so saved nothing: that text's mark, which our text carries on
+  /// so that the helper holding the user's clipboard still gives it back.
+  std::optional<std::string> relayedDictationMark;
   /// The selection buffer as a paste with Shift+Insert saved it, waiting to be
   /// restored with the clipboard.
   std::optional<PasteboardSnapshot> savedSelectionSnapshot;

@@ -112,9 +112,13 @@ bool SelectionEngine::serveIfUnchanged(std::vector<ServedTarget> targets, std::i
   bool served = false;
   run([&] {
     applyPendingServe();
+    countChangesSoFar();  // also a SelectionClear already sent to us
+    // Taken before the check: a change made after it carries a later time,
+    // and the server then ignores our request.
+    const xcb_timestamp_t time = owner_->owning() ? owner_->ownedSince() : serverTime();
     countChangesSoFar();
     if (changeCount_ != expectedChangeCount) return;
-    served = takeOwnership(targets, owner_->owning() ? owner_->ownedSince() : serverTime());
+    served = takeOwnership(targets, time);
   });
   return served;
 }

@@ -8,17 +8,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/unit/clipboard_model_steps.h"
 
 namespace tavu::test::model {
 
+/// The dictation mark of the one helper, as the boards show it.
+inline constexpr std::string_view kOurDictationMark = "ours";
+
 /// The board with the dictated text, as the helper writes it: one item, the
-/// text as plain text, marked transient and machine-made.
+/// text as plain text, marked transient and machine-made, and as dictated.
 Board dictatedBoard(const std::string& text);
-/// What the helper keeps of a board: the markers left out, items that keep
-/// nothing dropped.
+/// What the helper keeps of a board: the markers and the dictation mark left
+/// out, items that keep nothing dropped.
 Board savedFrom(const Board& board);
 /// A kept board as the helper writes it back: every item marked.
 Board restoredFrom(const Board& saved);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "paste/pasteboard_snapshot.h"
 #include "server/stdio_server.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/process/json_test_util.h"
@@ -333,6 +334,12 @@ class SessionRun {
   void compareBoard(const std::string& when) {
     if (divergence_) return;
     Board actual = fake_.general.contents();
+    // One helper: which mark its dictated text carries is its own affair.
+    for (Item& item : actual) {
+      for (auto& [type, data] : item) {
+        if (type == dictatedTextType) data.assign(kOurDictationMark.begin(), kOurDictationMark.end());
+      }
+    }
     if (actual == model_.board()) return;
     fail(when + ": the pasteboard holds " + describe(actual) + "\n    the contract says " +
          describe(model_.board()));

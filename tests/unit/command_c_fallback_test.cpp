@@ -201,7 +201,7 @@ TEST(CommandCFallback, PendingPasteRestoreStillBringsTheUserClipboardBack) {
   PasteThenReadSession s;
   s.fake.general.userCopyString("X");
   ASSERT_EQ(outcomeOf(s.paste()), "ok");
-  ASSERT_EQ(boardOf(s.fake.general), "'dictated' T A");
+  ASSERT_EQ(boardOf(s.fake.general), "'dictated' T A D");
   s.fake.advance(100 * kMs);  // within the 600 ms restore delay
 
   copyBeforePoll(s.fake.general, 2, {textItem("the selection")});
@@ -210,7 +210,8 @@ TEST(CommandCFallback, PendingPasteRestoreStillBringsTheUserClipboardBack) {
   EXPECT_EQ(outcomeOf(response), "ok");
   EXPECT_EQ(stringAt(response, "source"), "cmd_c");
   EXPECT_EQ(stringAt(response, "text"), "the selection");
-  EXPECT_EQ(boardOf(s.fake.general), "'dictated' T A") << "the paste's text is back while its restore waits";
+  EXPECT_EQ(boardOf(s.fake.general), "'dictated' T A D")
+      << "the paste's text is back while its restore waits";
 
   s.fake.runAllTimers();
   EXPECT_EQ(boardOf(s.fake.general), "'X' T A") << "the user's clipboard came back";
@@ -265,7 +266,7 @@ TEST(CommandCFallback, NoPendingRestoreLeavesTheStateAlone) {
   EXPECT_EQ(stringAt(s.readSelected(true), "text"), "sel");
   EXPECT_EQ(s.state.lastDictatedChangeCount, lastCount);
   EXPECT_FALSE(s.state.savedSnapshot);
-  EXPECT_EQ(boardOf(s.fake.general), "'dictated' T A");
+  EXPECT_EQ(boardOf(s.fake.general), "'dictated' T A D");
 }
 
 }  // namespace

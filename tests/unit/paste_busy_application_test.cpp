@@ -41,9 +41,9 @@ TEST(PasteBusyApplication, WaitsForTheRoleAndNeverPastesBlind) {
     std::size_t keysPosted;
   };
   const Case cases[] = {
-      {"answers in time: an ordinary field", 300, "AXTextField", "ok", "'dictated' T A", 2},
+      {"answers in time: an ordinary field", 300, "AXTextField", "ok", "'dictated' T A D", 2},
       {"answers in time: a password field", 300, "AXSecureTextField", "secure_input", "'user'", 0},
-      {"never answers in time", 60'000, "AXTextField", "secure_input_unknown copiedOnly", "'dictated' T A",
+      {"never answers in time", 60'000, "AXTextField", "secure_input_unknown copiedOnly", "'dictated' T A D",
        0},
   };
   for (const auto& c : cases) {
@@ -70,7 +70,7 @@ TEST(PasteBusyApplication, UnreadableFieldCancelsAnEarlierRestoreAndLeavesTheTex
   Response response = s.paste(PasteArgs().text("second"));
   EXPECT_EQ(std::get<std::string>(*response.find("error")), "Copied \u2014 press \u2318V to paste");
   s.fake.runAllTimers();
-  EXPECT_EQ(s.board(), "'second' T A");
+  EXPECT_EQ(s.board(), "'second' T A D");
   EXPECT_FALSE(s.state.savedSnapshot);
 }
 

@@ -92,8 +92,8 @@ struct SelectionTerminalSession : PasteSession {
 TEST(PasteChord, SelectionBufferCarriesTheTextAndComesBackWithTheClipboard) {
   SelectionTerminalSession s;
   s.paste(PasteArgs().text("dictated"));
-  EXPECT_EQ(s.selection(), "'dictated' T A");
-  EXPECT_EQ(s.board(), "'dictated' T A");
+  EXPECT_EQ(s.selection(), "'dictated' T A D");
+  EXPECT_EQ(s.board(), "'dictated' T A D");
   s.advanceMs(600);
   EXPECT_EQ(s.selection(), "'selected' T A");
   EXPECT_EQ(s.board(), "'copied' T A");
@@ -136,15 +136,15 @@ TEST(PasteChord, SelectionBufferOnTheFailurePaths) {
     s.paste();
     EXPECT_EQ(s.outcomes, std::vector<std::string>{"modifiers_held copiedOnly"});
     s.advanceMs(3000);
-    EXPECT_EQ(s.selection(), "'dictated' T A");
-    EXPECT_EQ(s.board(), "'dictated' T A");
+    EXPECT_EQ(s.selection(), "'dictated' T A D");
+    EXPECT_EQ(s.board(), "'dictated' T A D");
   }
   {
     // Not preserving: nothing is saved, the text stays on both.
     SelectionTerminalSession s;
     s.paste(PasteArgs().preserve(false));
     s.advanceMs(1000);
-    EXPECT_EQ(s.selection(), "'dictated' T A");
+    EXPECT_EQ(s.selection(), "'dictated' T A D");
   }
 }
 

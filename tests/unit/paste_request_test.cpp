@@ -113,14 +113,14 @@ TEST(PasteRequest, ScenarioTable) {
          s.userCopy("user");
          s.paste();
        },
-       {{"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
+       {{"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A D", 0}},
       {"AX-off switch counts as not trusted",
        [](PasteSession& s) {
          s.fake.environment["TAVU_TEST_SIMULATE_AX_OFF"] = "1";
          s.userCopy("user");
          s.paste();
        },
-       {{"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
+       {{"accessibility_missing copiedOnly"}, {1, false, false}, 0, "'dictated' T A D", 0}},
       {"not trusted silences an earlier pending restore",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -129,14 +129,14 @@ TEST(PasteRequest, ScenarioTable) {
          s.fake.trusted = false;
          s.paste(PasteArgs().text("second"));
        },
-       {{"ok", "accessibility_missing copiedOnly"}, {2, false, false}, 1, "'second' T A", 2}},
+       {{"ok", "accessibility_missing copiedOnly"}, {2, false, false}, 1, "'second' T A D", 2}},
       {"Shift held for 2 s: the text stays, no keys",
        [](PasteSession& s) {
          s.userCopy("user");
          holdModifiers(s, platform::kFlagShift, 2000);
          s.paste();
        },
-       {{"modifiers_held copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
+       {{"modifiers_held copiedOnly"}, {1, false, false}, 0, "'dictated' T A D", 0}},
       {"Command alone does not hold the paste back",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -157,7 +157,7 @@ TEST(PasteRequest, ScenarioTable) {
          s.userCopy("user");
          s.paste(PasteArgs().preserve(false));
        },
-       {{"cgevent_failed copiedOnly"}, {1, false, false}, 0, "'dictated' T A", 0}},
+       {{"cgevent_failed copiedOnly"}, {1, false, false}, 0, "'dictated' T A D", 0}},
       {"switch value other than 1 is ignored",
        [](PasteSession& s) {
          s.fake.environment["TAVU_TEST_SIMULATE_CGEVENT_FAIL"] = "true";
@@ -207,7 +207,7 @@ TEST(PasteRequest, ScenarioTable) {
          s.advanceMs(100);
          s.paste(PasteArgs().text("second").preserve(false));
        },
-       {{"ok", "ok"}, {2, false, true}, 1, "'second' T A", 4}},
+       {{"ok", "ok"}, {2, false, true}, 1, "'second' T A D", 4}},
       {"a preserving paste after a non-preserving one brings back the earlier text",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -220,10 +220,10 @@ TEST(PasteRequest, ScenarioTable) {
          s.userCopy("user");
          s.paste(PasteArgs().text(std::nullopt).preserve(false));
        },
-       {{"ok"}, {1, false, true}, 0, "'' T A", 2}},
+       {{"ok"}, {1, false, true}, 0, "'' T A D", 2}},
       {"text is put in normalisation form C",
        [](PasteSession& s) { s.paste(PasteArgs().text("Cafe\u0301 \u0D15\u0D46\u0D3E").preserve(false)); },
-       {{"ok"}, {1, false, true}, 0, "'Caf\u00e9 \u0D15\u0D4A' T A", 2}},
+       {{"ok"}, {1, false, true}, 0, "'Caf\u00e9 \u0D15\u0D4A' T A D", 2}},
       {"clipboard not readable in full: untouched, nothing pasted",
        [](PasteSession& s) {
          s.userCopy("user");
@@ -247,7 +247,7 @@ TEST(PasteRequest, ScenarioTable) {
          s.fake.general.incompleteItems = true;
          s.paste(PasteArgs().preserve(false));
        },
-       {{"ok"}, {1, false, true}, 0, "'dictated' T A", 2}},
+       {{"ok"}, {1, false, true}, 0, "'dictated' T A D", 2}},
       {"epoch wraps and the restore still acts",
        [](PasteSession& s) {
          s.state.pasteEpoch = std::numeric_limits<std::uint64_t>::max();
@@ -357,7 +357,7 @@ TEST(PasteRequest, RestoreRunsAtItsDeadlineNotBefore) {
   s.userCopy("user");
   s.paste(PasteArgs().restoreDelayMs(300));
   s.fake.advance(300'000'000 - 1);
-  EXPECT_EQ(s.board(), "'dictated' T A");
+  EXPECT_EQ(s.board(), "'dictated' T A D");
   s.fake.advance(1);
   EXPECT_EQ(s.board(), "'user' T A");
   EXPECT_FALSE(s.state.savedSnapshot);
@@ -398,7 +398,7 @@ TEST(PasteRequest, LockHeldForTheSnapshotDecisionAndTheWholeRestoreOnly) {
       {"success and delayed restore",
        [](PasteSession&) {},
        {"pasteboardItems locked", "clearContents free", "writeObjects free", "changeCount free",
-        "changeCount locked", "clearContents locked", "writeObjects locked"}},
+        "changeCount locked", "changeCount locked", "clearContents locked", "writeObjects locked"}},
       {"key events fail: immediate restore outside the lock",
        [](PasteSession& s) { s.fake.failEventSource = true; },
        {"pasteboardItems locked", "clearContents free", "writeObjects free", "changeCount free",

@@ -69,10 +69,11 @@ class PasteSession {
 /// A response as an outcome entry.
 std::string pasteOutcomeOf(const Response& response);
 
-inline Response PasteSession::paste(const PasteArgs& args) {
+/// The paste request the arguments describe.
+inline HelperRequest pasteRequest(const PasteArgs& args, std::string id) {
   HelperRequest request;
   request.v = 1;
-  request.id = "p" + std::to_string(outcomes.size() + 1);
+  request.id = std::move(id);
   request.op = "paste";
   request.text = args.text_;
   request.preserveClipboard = args.preserve_;
@@ -80,7 +81,12 @@ inline Response PasteSession::paste(const PasteArgs& args) {
   request.targetPid = args.targetPid_;
   request.activateTarget = args.activateTarget_;
   request.pasteChord = args.pasteChord_;
-  Response response = handlePasteRequest(fake, request, state);
+  return request;
+}
+
+inline Response PasteSession::paste(const PasteArgs& args) {
+  Response response =
+      handlePasteRequest(fake, pasteRequest(args, "p" + std::to_string(outcomes.size() + 1)), state);
   outcomes.push_back(pasteOutcomeOf(response));
   return response;
 }

@@ -163,7 +163,7 @@ TEST(SyntheticPaste, StrayModifierIsWaitedForLikeShift) {
     EXPECT_EQ(s.outcomes.back(), c.outcome) << c.name;
     EXPECT_EQ(s.fake.posted.size(), c.keysPosted) << c.name;
     if (c.keysPosted == 0) {
-      EXPECT_EQ(s.board(), "'dictated' T A") << c.name;
+      EXPECT_EQ(s.board(), "'dictated' T A D") << c.name;
     }
   }
 }
