@@ -7,6 +7,7 @@
 #include "platform/atspi/atspi_attributes.h"
 #include "platform/atspi/atspi_context.h"
 #include "platform/atspi/atspi_session.h"
+#include "platform/atspi/atspi_windows.h"
 
 namespace tavu::platform::atspi {
 
@@ -95,6 +96,21 @@ AXCopyResult AtspiAccessibility::copyAttributeValue(const AXElement& element, st
       now + kCallerBound);
   if (!outcome) return {AXError::kCannotComplete, {}};
   return impl_->toCopyResult(std::move(*outcome));
+}
+
+std::vector<AtspiAccessibility::Window> AtspiAccessibility::windows() {
+  Clock::time_point now = Clock::now();
+  Clock::time_point budget = now + kRequestBudget;
+  auto listed = impl_->session->callWithin<std::vector<Window>>(
+      [budget](AtspiContext& context) {
+        std::vector<Window> out;
+        for (AppWindow& window : listWindows(context, budget)) {
+          out.push_back({window.pid, std::move(window.title), window.active});
+        }
+        return out;
+      },
+      now + kCallerBound);
+  return listed.value_or(std::vector<Window>{});
 }
 
 AtspiAccessibility::Diagnostics AtspiAccessibility::diagnostics() {

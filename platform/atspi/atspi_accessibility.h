@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -35,6 +37,16 @@ class AtspiAccessibility {
   /// kIllegalArgument; an element whose application went away:
   /// kInvalidUIElement; no answer in time: kCannotComplete. Any thread.
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
+
+  /// A top-level window of an accessible application.
+  struct Window {
+    std::int32_t pid = 0;
+    std::string title;
+    bool active = false;
+  };
+  /// Every top-level window of the applications that answer in time; empty
+  /// when none does. Any thread.
+  std::vector<Window> windows();
 
   /// How focus answers were found and what is held, for tests and benchmarks.
   struct Diagnostics {

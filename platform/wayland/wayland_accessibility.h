@@ -5,12 +5,22 @@
 // without it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace tavu::platform::wayland {
+
+/// A top-level window of an accessible application.
+struct AccessibleWindow {
+  std::int32_t pid = 0;
+  std::string title;
+  bool active = false;
+};
 
 class WaylandAccessibility {
  public:
@@ -24,6 +34,9 @@ class WaylandAccessibility {
   /// system-wide element's "AXFocusedUIElement" has no value and every other
   /// attribute is unsupported.
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
+  /// The top-level windows of the accessible applications and their
+  /// processes; none without a bus.
+  std::vector<AccessibleWindow> windows();
 
  private:
   /// The answer when no accessibility bus can be reached.

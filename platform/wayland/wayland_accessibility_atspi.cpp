@@ -35,4 +35,13 @@ AXCopyResult WaylandAccessibility::copyAttributeValue(const AXElement& element, 
   return attributeValueWithoutBus(attribute);
 }
 
+std::vector<AccessibleWindow> WaylandAccessibility::windows() {
+  std::vector<AccessibleWindow> out;
+  if (auto* accessibility = bus_->get()) {
+    for (auto& window : accessibility->windows())
+      out.push_back({window.pid, std::move(window.title), window.active});
+  }
+  return out;
+}
+
 }  // namespace tavu::platform::wayland

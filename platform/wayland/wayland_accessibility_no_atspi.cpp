@@ -14,4 +14,6 @@ AXCopyResult WaylandAccessibility::copyAttributeValue(const AXElement&, std::str
   return attributeValueWithoutBus(attribute);
 }
 
+std::vector<AccessibleWindow> WaylandAccessibility::windows() { return {}; }
+
 }  // namespace tavu::platform::wayland

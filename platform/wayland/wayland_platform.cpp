@@ -16,6 +16,7 @@
 #include "platform/wayland/wayland_evdev_tap.h"
 #include "platform/wayland/wayland_pasteboard.h"
 #include "platform/wayland/wayland_sway_workspace.h"
+#include "platform/wayland/wayland_toplevel_workspace.h"
 #include "platform/wayland/wayland_virtual_keyboard.h"
 
 namespace tavu::platform::wayland {
@@ -37,12 +38,19 @@ class WaylandPlatform : public Platform {
       : connection_(std::move(connection)),
         general_(std::make_unique<WaylandPasteboard>(std::move(control))) {
     connection_->setOnLost([this] { compositorLost(); });
+    if (!sway_) {
+      if (auto toplevels = ForeignToplevels::start(*connection_)) {
+        toplevels_ = std::make_unique<ToplevelWorkspace>(std::move(toplevels),
+                                                         [this] { return accessibility_.windows(); });
+      }
+    }
   }
   ~WaylandPlatform() override {
     // A connection closing from here on is no loss worth reporting.
     lossHandled_ = true;
     connection_->setOnLost(nullptr);
     // Proxies go before the connection that made them.
+    toplevels_.reset();
     keyboard_.reset();
     general_.reset();
   }
@@ -82,14 +90,24 @@ class WaylandPlatform : public Platform {
     return accessibility_.copyAttributeValue(element, attribute);
   }
 
+  // sway's IPC where it runs, which has the pids; else the compositor's
+  // window list with pids from the accessibility bus; else none.
   std::optional<RunningApplication> frontmostApplication() override {
-    return workspace_ ? workspace_->frontmostApplication() : std::nullopt;
+    if (sway_) return sway_->frontmostApplication();
+    if (toplevels_) return toplevels_->frontmostApplication();
+    return std::nullopt;
   }
   std::optional<RunningApplication> runningApplication(std::int32_t pid) override {
-    return workspace_ ? workspace_->runningApplication(pid) : std::nullopt;
+    if (sway_) return sway_->runningApplication(pid);
+    if (toplevels_) return toplevels_->runningApplication(pid);
+    return std::nullopt;
   }
   void activateApplication(std::int32_t pid) override {
-    if (workspace_) workspace_->activateApplication(pid);
+    if (sway_) {
+      sway_->activateApplication(pid);
+    } else if (toplevels_) {
+      toplevels_->activateApplication(pid);
+    }
   }
 
   Pasteboard& generalPasteboard() override { return *general_; }
@@ -178,8 +196,8 @@ class WaylandPlatform : public Platform {
   bool keyboardTried_ = false;
   std::unique_ptr<VirtualKeyboard> keyboard_;
   WaylandAccessibility accessibility_;
-  // sway's IPC where it runs; elsewhere no frontmost application.
-  std::unique_ptr<SwayWorkspace> workspace_ = SwayWorkspace::fromEnvironment();
+  std::unique_ptr<SwayWorkspace> sway_ = SwayWorkspace::fromEnvironment();
+  std::unique_ptr<ToplevelWorkspace> toplevels_;
   // Last, so it goes first: a delayed restore still running finishes before
   // the pasteboard it writes to is destroyed.
   common::DispatchQueues queues_;

@@ -166,22 +166,40 @@ TEST_F(WaylandPasteTest, WithoutVirtualKeyboardTheTextIsLeftToPasteByHand) {
 // sway names the focused window's process and application, and a paste aimed
 // at another window's process brings that window forward first.
 TEST_F(WaylandPasteTest, FrontmostIsTheFocusedWindowAndTargetPidActivatesAnother) {
-  if (std::getenv("SWAYSOCK") == nullptr) GTEST_SKIP() << "no sway IPC";
-  auto helper = startHelper();
+  if (std::getenv("SWAYSOCK") == nullptr) GTEST_SKIP() << "no sway session";
+  // Its virtual keyboard gives the windows keyboard focus.
+  auto keyboardKeeper = startHelper();
   GtkTextWindow first("3", "tavu.first");
   ASSERT_TRUE(first.ready());
   GtkTextWindow second("3", "tavu.second");
   ASSERT_TRUE(second.ready());
-  helper->write(R"({"v":1,"id":"f","op":"frontmost"})"
-                "\n");
-  auto frontmost = helper->readLine();
-  EXPECT_EQ(field(frontmost, "pid"), std::to_string(second.pid())) << frontmost.value_or("<none>");
-  EXPECT_EQ(field(frontmost, "bundleId"), "\"tavu.second\"");
+  // sway's IPC; then, without it, the compositor's window list with the pids
+  // of the accessible windows of the same title. Each round pastes into the
+  // window that was not focused.
+  struct Round {
+    bool swayIpc;
+    GtkTextWindow& focused;
+    GtkTextWindow& target;
+    const char* bundleId;
+  };
+  const Round rounds[] = {{true, second, first, "\"tavu.second\""}, {false, first, second, "\"tavu.first\""}};
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.swayIpc ? "sway IPC" : "foreign-toplevel list");
+    std::map<std::string, std::string> env;
+    if (!round.swayIpc) env["SWAYSOCK"] = "";
+    auto helper = startHelper(env);
+    helper->write(R"({"v":1,"id":"f","op":"frontmost"})"
+                  "\n");
+    auto frontmost = helper->readLine();
+    EXPECT_EQ(field(frontmost, "pid"), std::to_string(round.focused.pid())) << frontmost.value_or("<none>");
+    EXPECT_EQ(field(frontmost, "bundleId"), round.bundleId);
 
-  auto response = paste(*helper, "to the first", ",\"targetPid\":" + std::to_string(first.pid()));
-  EXPECT_EQ(field(response, "ok"), "true");
-  EXPECT_TRUE(eventually([&] { return first.text() == "to the first"; })) << first.text();
-  EXPECT_EQ(second.text(), "");
+    const std::string focusedText = round.focused.text();
+    auto response = paste(*helper, "to the other", ",\"targetPid\":" + std::to_string(round.target.pid()));
+    EXPECT_EQ(field(response, "ok"), "true");
+    EXPECT_TRUE(eventually([&] { return round.target.text() == "to the other"; })) << round.target.text();
+    EXPECT_EQ(round.focused.text(), focusedText);
+  }
 }
 
 // No Wayland protocol lets a client listen to global keys and this machine
