@@ -212,5 +212,23 @@ TEST_F(WaylandPasteTest, KeyTapReportsHonestlyThatItCannotListen) {
   EXPECT_EQ(tap.wait(), 2);
 }
 
+// Two helpers on one session (two parents, or a restarted parent whose old
+// helper is still finishing): the second pastes while the first still owes
+// the user's clipboard back, which must come back all the same.
+TEST_F(WaylandPasteTest, SecondHelperPastingDuringTheFirstsDelayLeavesTheUsersClipboard) {
+  ASSERT_TRUE(wlCopy(kUtf8Mime, "user's own"));
+  auto first = startHelper();
+  auto second = startHelper();
+  EXPECT_EQ(field(paste(*first, "from the first", R"(,"restoreDelayMs":1000)"), "ok"), "true");
+  EXPECT_EQ(field(paste(*second, "from the second"), "ok"), "true");
+  EXPECT_EQ(wlPaste(kUtf8Mime), "from the second");
+  // The first waits for the second's text to settle (about 2 s) first.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (wlPaste(kUtf8Mime) != "user's own" && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(wlPaste(kUtf8Mime), "user's own");
+}
+
 }  // namespace
 }  // namespace tavu::test
