@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/written_item.h"
 #include "platform/platform.h"
 
 namespace tavu::platform::wayland {
 
-/// Bytes shared between the pasteboard, its items and the transfers serving
-/// them, never copied.
-using SharedBytes = std::shared_ptr<const Bytes>;
-/// One representation: a type (pasteboard type or MIME type) and its bytes.
-using Representation = std::pair<std::string, SharedBytes>;
+/// One representation: a type (pasteboard type or MIME type) and its bytes,
+/// shared between the pasteboard, its items and the transfers serving them.
+using common::Representation;
+using common::SharedBytes;
 
 /// The hint Linux clipboard managers honour to keep an entry out of history.
 inline constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerHint";

@@ -1,15 +1,13 @@
 #include "platform/wayland/wayland_pasteboard.h"
 
-#include <algorithm>
 #include <thread>
-#include <unordered_set>
 
 #include "platform/common/clipboard_limits.h"
 
 namespace tavu::platform::wayland {
 namespace {
 
-using Written = std::vector<Representation>;
+using common::Written;
 
 constexpr std::chrono::milliseconds kClearDeferral{50};
 // How long a change of the clipboard waits for the window a chord went to.
@@ -18,27 +16,6 @@ constexpr std::chrono::milliseconds kClearDeferral{50};
 constexpr std::chrono::milliseconds kChordReadLimit{750};
 // How long an exiting helper lets a program finish reading from it.
 constexpr std::chrono::milliseconds kExitDrainLimit{2000};
-
-// The item we own: answered from our own data, no trip through a pipe.
-class OwnItem : public PasteboardItem {
- public:
-  explicit OwnItem(std::shared_ptr<const Written> written) : written_(std::move(written)) {}
-  std::vector<std::string> types() override {
-    std::vector<std::string> out;
-    for (const auto& rep : *written_) out.push_back(rep.first);
-    return out;
-  }
-  std::optional<Bytes> dataForType(std::string_view type) override {
-    for (const auto& rep : *written_) {
-      if (rep.first == type) return *rep.second;
-    }
-    return std::nullopt;
-  }
-  bool isComplete() override { return true; }
-
- private:
-  std::shared_ptr<const Written> written_;
-};
 
 // Another owner's item: types from its MIME types, data fetched on demand,
 // all of it within one budget of time and bytes that starts when the item is
@@ -98,7 +75,7 @@ std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::p
 std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::currentItems() {
   std::vector<std::unique_ptr<PasteboardItem>> out;
   if (control_->ownsSelection()) {
-    if (!written_->empty()) out.push_back(std::make_unique<OwnItem>(written_));
+    if (!written_->empty()) out.push_back(std::make_unique<common::WrittenItem>(written_));
     return out;
   }
   DataControl::Selection selection = control_->selection();
@@ -139,7 +116,7 @@ void WaylandPasteboard::clearContents() {
 void WaylandPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
   std::lock_guard lock(mutex_);
   awaitChordRead();
-  written_ = std::make_shared<const Written>(merge(*written_, std::move(items)));
+  written_ = std::make_shared<const Written>(common::mergeWritten(*written_, std::move(items)));
   serveWritten();
 }
 
@@ -147,7 +124,7 @@ bool WaylandPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChangeCo
                                                    std::vector<NewPasteboardItem> items) {
   // Everything is made ready before the check, so that the check and the
   // new selection follow each other at once.
-  auto written = std::make_shared<const Written>(merge({}, std::move(items)));
+  auto written = std::make_shared<const Written>(common::mergeWritten({}, std::move(items)));
   std::vector<Representation> offers = offersFor(*written);
   std::lock_guard lock(mutex_);
   awaitChordRead();
@@ -155,19 +132,6 @@ bool WaylandPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChangeCo
   written_ = std::move(written);
   clearPending_ = false;
   return true;
-}
-
-// `items` added to `base`; on a type several carry, the first wins.
-WaylandPasteboard::Written WaylandPasteboard::merge(Written base, std::vector<NewPasteboardItem> items) {
-  std::unordered_set<std::string> types;
-  for (const auto& rep : base) types.insert(rep.first);
-  for (auto& item : items) {
-    for (auto& [type, data] : item.representations()) {
-      if (!types.insert(type).second) continue;
-      base.emplace_back(type, std::make_shared<const Bytes>(std::move(data)));
-    }
-  }
-  return base;
 }
 
 std::optional<std::string> WaylandPasteboard::stringForType(std::string_view type) {
@@ -182,15 +146,7 @@ std::optional<std::string> WaylandPasteboard::stringForType(std::string_view typ
 
 void WaylandPasteboard::setStringForType(std::string_view text, std::string_view type) {
   std::lock_guard lock(mutex_);
-  Written updated = *written_;
-  auto bytes = std::make_shared<const Bytes>(text.begin(), text.end());
-  auto same = [&](const Representation& rep) { return rep.first == type; };
-  if (auto it = std::find_if(updated.begin(), updated.end(), same); it != updated.end()) {
-    it->second = std::move(bytes);
-  } else {
-    updated.emplace_back(std::string(type), std::move(bytes));
-  }
-  written_ = std::make_shared<const Written>(std::move(updated));
+  written_ = std::make_shared<const Written>(common::withString(*written_, text, type));
   serveWritten();
 }
 

@@ -49,8 +49,6 @@ class WaylandPasteboard : public Pasteboard {
   void chordPosted();
 
  private:
-  using Written = std::vector<Representation>;
-  static Written merge(Written base, std::vector<NewPasteboardItem> items);
   void settle();
   void awaitChordRead();
   std::optional<std::vector<std::unique_ptr<PasteboardItem>>> currentItems();

@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <unordered_set>
 
 #include "platform/common/clipboard_limits.h"
 #include "platform/x11/x11_selection_engine.h"
@@ -12,31 +10,10 @@
 namespace tavu::platform::x11 {
 namespace {
 
-using Written = std::vector<Representation>;
+using common::Written;
 
 // Real owners offer tens of targets; more than this is not a clipboard we keep.
 constexpr std::size_t kMaxSnapshotTargets = 4096;
-
-// The item we own: answered from our own data, no trip through the server.
-class OwnItem : public PasteboardItem {
- public:
-  explicit OwnItem(std::shared_ptr<const Written> written) : written_(std::move(written)) {}
-  std::vector<std::string> types() override {
-    std::vector<std::string> out;
-    for (const auto& rep : *written_) out.push_back(rep.first);
-    return out;
-  }
-  std::optional<Bytes> dataForType(std::string_view type) override {
-    for (const auto& rep : *written_) {
-      if (rep.first == type) return *rep.second;
-    }
-    return std::nullopt;
-  }
-  bool isComplete() override { return true; }
-
- private:
-  std::shared_ptr<const Written> written_;
-};
 
 // Another owner's item, read in full when it was made. Each type's bytes are
 // handed over once, without a copy: a snapshot asks for each type once.
@@ -100,7 +77,7 @@ std::optional<std::vector<std::unique_ptr<PasteboardItem>>> SelectionPasteboard:
   std::lock_guard lock(mutex_);
   std::vector<std::unique_ptr<PasteboardItem>> out;
   if (engine_->ownsSelection()) {
-    if (!written_->empty()) out.push_back(std::make_unique<OwnItem>(written_));
+    if (!written_->empty()) out.push_back(std::make_unique<common::WrittenItem>(written_));
     return out;
   }
   OwnerSnapshot owner = engine_->readSnapshot(snapshotLimits());
@@ -147,7 +124,7 @@ void SelectionPasteboard::clearContents() {
 
 void SelectionPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
   std::lock_guard lock(mutex_);
-  written_ = std::make_shared<const Written>(merge(*written_, std::move(items)));
+  written_ = std::make_shared<const Written>(common::mergeWritten(*written_, std::move(items)));
   serveWritten();
 }
 
@@ -155,7 +132,7 @@ bool SelectionPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChange
                                                      std::vector<NewPasteboardItem> items) {
   // Everything is made ready before the check, so that the check and taking
   // ownership follow each other at once.
-  auto written = std::make_shared<const Written>(merge({}, std::move(items)));
+  auto written = std::make_shared<const Written>(common::mergeWritten({}, std::move(items)));
   std::vector<ServedTarget> served = servedTargetsFor(*written);
   std::lock_guard lock(mutex_);
   if (!engine_->serveIfUnchanged(std::move(served), expectedChangeCount)) return false;
@@ -163,24 +140,11 @@ bool SelectionPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChange
   return true;
 }
 
-// `items` added to `base`; on a type several carry, the first wins.
-SelectionPasteboard::Written SelectionPasteboard::merge(Written base, std::vector<NewPasteboardItem> items) {
-  std::unordered_set<std::string> types;
-  for (const auto& rep : base) types.insert(rep.first);
-  for (auto& item : items) {
-    for (auto& [type, data] : item.representations()) {
-      if (!types.insert(type).second) continue;
-      base.emplace_back(type, std::make_shared<const Bytes>(std::move(data)));
-    }
-  }
-  return base;
-}
-
 std::optional<std::string> SelectionPasteboard::stringForType(std::string_view type) {
   std::lock_guard lock(mutex_);
   std::optional<Bytes> data;
   if (engine_->ownsSelection()) {
-    data = OwnItem(written_).dataForType(type);
+    data = common::WrittenItem(written_).dataForType(type);
   } else {
     data = readOwnerData(type);
   }
@@ -190,15 +154,7 @@ std::optional<std::string> SelectionPasteboard::stringForType(std::string_view t
 
 void SelectionPasteboard::setStringForType(std::string_view text, std::string_view type) {
   std::lock_guard lock(mutex_);
-  Written updated = *written_;
-  auto bytes = std::make_shared<const Bytes>(text.begin(), text.end());
-  auto same = [&](const Representation& rep) { return rep.first == type; };
-  if (auto it = std::find_if(updated.begin(), updated.end(), same); it != updated.end()) {
-    it->second = std::move(bytes);
-  } else {
-    updated.emplace_back(std::string(type), std::move(bytes));
-  }
-  written_ = std::make_shared<const Written>(std::move(updated));
+  written_ = std::make_shared<const Written>(common::withString(*written_, text, type));
   serveWritten();
 }
 

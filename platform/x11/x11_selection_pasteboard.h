@@ -68,8 +68,6 @@ class SelectionPasteboard : public Pasteboard {
   friend std::unique_ptr<SelectionPasteboard> openSelectionPasteboard(const std::string& displayName,
                                                                       const std::string& selection);
   SelectionPasteboard(std::shared_ptr<SelectionEngine> engine, std::string selection);
-  using Written = std::vector<Representation>;
-  static Written merge(Written base, std::vector<NewPasteboardItem> items);
   std::optional<Bytes> readOwnerData(std::string_view type);
   void serveWritten();
 

@@ -8,14 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/written_item.h"
 #include "platform/platform.h"
 
 namespace tavu::platform::x11 {
 
 /// One representation we hold: a pasteboard type and its bytes, shared with
 /// the serving thread and with the items handed out, never copied.
-using SharedBytes = std::shared_ptr<const Bytes>;
-using Representation = std::pair<std::string, SharedBytes>;
+using common::Representation;
+using common::SharedBytes;
 
 /// One target we answer for, with the property type and format its reply
 /// carries.
