@@ -42,7 +42,7 @@ void installProcessHandlers() {
 void DisplayCloser::operator()(Display* display) const {
   if (display == nullptr) return;
   // HACK: XCloseDisplay blocks forever on a connection whose server died while
-  // another thread was waiting on it (XRecordEnableContext). The server is
+  // another thread was waiting on it (the tap's thread in XPending). The server is
   // gone, so the only cost of not closing is the client-side memory.
   if (lost()) return;
   XCloseDisplay(display);

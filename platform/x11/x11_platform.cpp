@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/record.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,7 +27,6 @@ namespace {
 // server's lifetime.
 struct InputCapabilities {
   bool xtest = false;
-  bool record = false;
   bool xinput22 = false;
 };
 
@@ -42,7 +40,6 @@ InputCapabilities queryCapabilities(Display* display) {
   // the server lacks: ask the core protocol first.
   caps.xtest =
       hasExtension(display, "XTEST") && XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
-  caps.record = hasExtension(display, "RECORD") && XRecordQueryVersion(display, &major, &minor) != 0;
   if (hasExtension(display, "XInputExtension")) {
     major = 2;
     minor = 2;
@@ -91,7 +88,7 @@ class X11Platform : public Platform {
   void waitForScheduledWork() override { queues_.waitForScheduledWork(); }
 
   // Trusted: the helper can both inject input and observe it.
-  bool isProcessTrusted() override { return caps_.xtest && (caps_.record || caps_.xinput22); }
+  bool isProcessTrusted() override { return caps_.xtest && caps_.xinput22; }
   bool isSecureEventInputEnabled() override { return accessibility_.isSecureEventInputEnabled(); }
   AXElementRef createSystemWideElement() override { return accessibility_.createSystemWideElement(); }
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute) override {
@@ -114,8 +111,8 @@ class X11Platform : public Platform {
 
   std::unique_ptr<EventTap> createEventTap(std::uint64_t mask, TapCallback callback, void* userInfo) override;
   void enableEventTap(EventTap& tap, bool enable) override;
-  // The tap records with RECORD; that is what listening needs here.
-  bool preflightListenEventAccess() override { return caps_.record; }
+  // The tap listens to XInput 2 raw events; that is what listening needs here.
+  bool preflightListenEventAccess() override { return caps_.xinput22; }
 
   // Linux desktops keep no such preference.
   PreferenceValue copyAppPreference(std::string_view, std::string_view) override { return {}; }
@@ -237,7 +234,7 @@ void X11Platform::postEvent(KeyEvent& event) {
 
 std::unique_ptr<EventTap> X11Platform::createEventTap(std::uint64_t mask, TapCallback callback,
                                                       void* userInfo) {
-  if (callback == nullptr || !caps_.record) return nullptr;
+  if (callback == nullptr || !caps_.xinput22) return nullptr;
   X11EventTap::Delivery delivery{mask, callback, userInfo, &queues_};
   return X11EventTap::start(displayName_, delivery, [this] { displayLost(); });
 }

@@ -77,7 +77,7 @@ std::unique_ptr<HelperProcess> HelperEndToEndTest::startServer(std::vector<int> 
   }
   JsonObject answer = request(*helper, hello);
   EXPECT_EQ(answer["ok"], JsonValue(true));
-  EXPECT_EQ(answer["axTrusted"], JsonValue(true)) << "XTest and RECORD are there on Xvfb";
+  EXPECT_EQ(answer["axTrusted"], JsonValue(true)) << "XTest and XInput 2 are there on Xvfb";
   return helper;
 }
 

@@ -79,9 +79,8 @@ TEST(KeyTapEndToEndTest, ParentThatStopsReadingCostsBoundedMemoryAndGetsTheDropC
   }
   EXPECT_GE(dropLines, 1);
   EXPECT_GT(keyLines, 0);
-  // Not every event of a burst this large reaches the tap, so what was
-  // written and dropped adds up to at most all of them.
-  EXPECT_LE(keyLines + dropped, 2 * kPairs);
+  // Every event is either written or counted as dropped.
+  EXPECT_EQ(keyLines + dropped, 2 * kPairs);
   const std::int64_t peakKb = statusKilobytes(tap.pid(), "VmHWM").value_or(0);
   EXPECT_LT(peakKb - startKb, 32 * 1024) << "peak " << peakKb << " kB, at start " << startKb << " kB";
 
@@ -90,20 +89,33 @@ TEST(KeyTapEndToEndTest, ParentThatStopsReadingCostsBoundedMemoryAndGetsTheDropC
   EXPECT_EQ(tap.wait(kGenerousWait), 0);
 }
 
-// A server without RECORD: the tap cannot be made, and the helper says so on
-// its own terms (without RECORD Xvfb counts as untrusted or the tap fails),
-// with nothing from the X libraries on stderr.
-TEST(KeyTapEndToEndTest, ServerWithoutRecordGivesTheTapFailureAndACleanStderr) {
-  XvfbServer xvfb({"-extension", "RECORD"});
-  ASSERT_TRUE(xvfb.ok());
-  const std::string secret = makeSecret();
-  RunResult result =
-      runHelper({"--keytap"}, R"({"secret":")" + secret + "\"}\n", tapEnvironment(xvfb.display(), secret));
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(result.out == "{\"ev\":\"error\",\"error\":\"tap_create_failed\"}\n" ||
-              result.out == "{\"ev\":\"error\",\"error\":\"accessibility_denied\"}\n")
-      << result.out;
-  EXPECT_EQ(result.status, 2);
+bool serverHas(const std::string& display, const char* extension) {
+  TestConnection connection(display);
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  return connection.display != nullptr &&
+         XQueryExtension(connection.display, extension, &opcode, &event, &error) != 0;
+}
+
+// The tap needs XInput 2 (which Xvfb always has) and XTest: whatever a
+// server lacks, the answer follows from what it offers, and nothing from the
+// X libraries reaches stderr. Xvfb's -extension switch takes XTEST and RECORD
+// away together, so the test asks the server what it has.
+TEST(KeyTapEndToEndTest, ServerExtensionsDecideTheTapAndStderrStaysClean) {
+  for (const char* disabled : {"RECORD", "XTEST", "MIT-SHM"}) {
+    XvfbServer xvfb({"-extension", disabled});
+    ASSERT_TRUE(xvfb.ok()) << disabled;
+    const bool xtest = serverHas(xvfb.display(), "XTEST");
+    const std::string secret = makeSecret();
+    RunResult result =
+        runHelper({"--keytap"}, R"({"secret":")" + secret + "\"}\n", tapEnvironment(xvfb.display(), secret));
+    EXPECT_EQ(result.err, "") << disabled;
+    const std::string expected =
+        xtest ? R"({"ev":"ready","pid":)" : R"({"ev":"error","error":"accessibility_denied"})";
+    EXPECT_EQ(result.out.substr(0, expected.size()), expected) << disabled << ": " << result.out;
+    EXPECT_EQ(result.status, xtest ? 0 : 2) << disabled;
+  }
 }
 
 }  // namespace

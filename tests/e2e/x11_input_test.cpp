@@ -137,15 +137,23 @@ TEST_F(X11InputTest, ModifierHeldWhenTheTapStartsCountsAsHeld) {
   EXPECT_EQ(recorder_.waitFor(expected.size()), expected);
 }
 
+// The tap follows the keyboard's repeat settings as they change while it
+// runs: a fast rate repeats a held key many times, repeat off not at all.
 TEST_F(X11InputTest, AutoRepeatedKeyDownsReachTheTap) {
-  ASSERT_EQ(runOnDisplay(xvfb_->display(), "xset r rate 100 50"), 0);
   auto tap = makeTap(kAllTapEvents);
   ASSERT_NE(tap, nullptr);
+  ASSERT_EQ(runOnDisplay(xvfb_->display(), "xset r rate 100 50"), 0);
   ASSERT_EQ(xdotool("keydown a sleep 1 keyup a"), 0);
   std::vector<TapRecord> records = recorder_.waitForLast(up(0));
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back(), up(0));
-  EXPECT_GE(std::count(records.begin(), records.end(), down(0)), 3);
+  EXPECT_GE(std::count(records.begin(), records.end(), down(0)), 10);
+
+  ASSERT_EQ(runOnDisplay(xvfb_->display(), "xset r off"), 0);
+  ASSERT_EQ(xdotool("keydown b sleep 0.5 keyup b"), 0);
+  records = recorder_.waitForLast(up(11));
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(std::count(records.begin(), records.end(), down(11)), 1);
 }
 
 TEST_F(X11InputTest, TapSeesKeysThisPlatformPosts) {
@@ -156,9 +164,8 @@ TEST_F(X11InputTest, TapSeesKeysThisPlatformPosts) {
   EXPECT_EQ(recorder_.waitFor(2), (std::vector<TapRecord>{down(8), up(8)}));
 }
 
-// The server passes recorded events on only when some client has output
-// pending: a key that reaches no client, injected without a round trip, must
-// still arrive without anything else happening on the display.
+// A key that reaches no client, injected without a round trip, still
+// arrives without anything else happening on the display.
 TEST_F(X11InputTest, TapSeesKeysThatReachNoClient) {
   auto tap = makeTap(kAllTapEvents);
   ASSERT_NE(tap, nullptr);
@@ -367,9 +374,7 @@ TEST_F(X11InputTest, BurstsOfAThousandKeysPerFlushHarmNeitherTheServerNorOtherCl
       if (records.size() >= expected || records.size() == seen) break;
       seen = records.size();
     }
-    // Not every event of such a burst reaches the tap yet; those that do
-    // are the keys typed.
-    ASSERT_FALSE(records.empty());
+    ASSERT_EQ(records.size(), expected) << "every event is reported";
     for (std::size_t i = 0; i < records.size(); ++i) {
       ASSERT_TRUE(records[i] == down(0) || records[i] == up(0)) << "event " << i;
     }
