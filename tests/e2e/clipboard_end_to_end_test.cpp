@@ -22,6 +22,7 @@
 #include "tests/e2e/xvfb_server.h"
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
+#include "tests/process/sanitized_build.h"
 
 namespace tavu::test {
 namespace {
@@ -228,7 +229,9 @@ TEST_F(ClipboardEndToEndTest, ClipboardThatCannotBeSavedInFullIsLeftAloneAndNoth
     EXPECT_EQ(answer["copiedOnly"], JsonValue(false));
     EXPECT_FALSE(user->ended()) << "the user's owner lost the clipboard";
     // At most the default limit (256 MiB) and the helper itself.
-    EXPECT_LT(statusKilobytes(helper->pid(), "VmHWM").value_or(0), 400 * 1024);
+    if (!kSanitizedBuild) {
+      EXPECT_LT(statusKilobytes(helper->pid(), "VmHWM").value_or(0), 400 * 1024);
+    }
     // Asked not to keep the clipboard, the paste goes ahead.
     EXPECT_EQ(paste(*helper, R"(,"preserveClipboard":false)")["ok"], JsonValue(true));
     EXPECT_EQ(request(*helper, R"({"v":1,"id":"bye","op":"shutdown"})")["ok"], JsonValue(true));
@@ -301,6 +304,9 @@ TEST_F(ClipboardEndToEndTest, RestoredClipboardIsByteExactWithItsOwnTypesAndForm
 // that copy, also when the clipboard restored is large: the restore takes
 // the clipboard once, ready, and never over a newer copy.
 TEST_F(ClipboardEndToEndTest, CopyMadeTheMomentTheRestoreTakesTheClipboardWins) {
+  // Reading 4000 targets under the snapshot's one-second budget is what makes
+  // the restore large; a sanitizer's slowdown breaks the budget, not the race.
+  if (kSanitizedBuild) GTEST_SKIP() << "time budget";
   std::vector<std::string> many;
   for (int i = 0; i < 4000; ++i) many.push_back(target("x-big/" + std::to_string(i), "STRING", 8, "b"));
   auto helper = startServer();

@@ -12,6 +12,7 @@
 #include "tests/e2e/xvfb_server.h"
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
+#include "tests/process/sanitized_build.h"
 
 // Xlib's macros (None, Bool, Status) clash with the names above: after them.
 #include <X11/Xlib.h>
@@ -82,7 +83,9 @@ TEST(KeyTapEndToEndTest, ParentThatStopsReadingCostsBoundedMemoryAndGetsTheDropC
   // Every event is either written or counted as dropped.
   EXPECT_EQ(keyLines + dropped, 2 * kPairs);
   const std::int64_t peakKb = statusKilobytes(tap.pid(), "VmHWM").value_or(0);
-  EXPECT_LT(peakKb - startKb, 32 * 1024) << "peak " << peakKb << " kB, at start " << startKb << " kB";
+  if (!kSanitizedBuild) {
+    EXPECT_LT(peakKb - startKb, 32 * 1024) << "peak " << peakKb << " kB, at start " << startKb << " kB";
+  }
 
   tap.write(R"({"op":"shutdown"})"
             "\n");

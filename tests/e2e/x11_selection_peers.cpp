@@ -304,8 +304,9 @@ void MiniClipboardManager::save(const xcb_selection_request_event_t& request) {
     }
   }
   xcb_set_selection_owner(c, client_.window(), clipboard_, XCB_CURRENT_TIME);
-  notify(c, request, copies_.empty() ? XCB_NONE : request.property);
+  // Set before the owner hears back: it may exit, and the test ask, at once.
   saved_ = !copies_.empty();
+  notify(c, request, copies_.empty() ? XCB_NONE : request.property);
 }
 
 // --- TargetsLessOwner

@@ -9,6 +9,7 @@
 
 #include "tests/process/helper_process.h"
 #include "tests/process/json_test_util.h"
+#include "tests/process/sanitized_build.h"
 
 namespace tavu::test {
 namespace {
@@ -49,20 +50,8 @@ std::string outcome(const std::string& line) {
 
 // --- a 100 MB request line -------------------------------------------------
 
-// A sanitizer's allocator holds freed memory back for a while, so the memory
-// figures of a sanitized helper say nothing about its own copies; there a
-// smaller line walks the same paths in a fraction of the time.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
+// Under a sanitizer (kSanitizedBuild) a smaller line walks the same paths in
+// a fraction of the time.
 
 struct HugeLineCase {
   const char* name;
