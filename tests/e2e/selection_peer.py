@@ -1,10 +1,10 @@
 #!/ usr / bin / python3
 """Clipboard owners and a reader for the end-to-end tests, some of them hostile.
 
-    selection_peer.py own FILE      own CLIPBOARD and serve the SPEC in FILE until it is lost
+    selection_peer.py own FILE      own CLIPBOARD and serve what FILE describes until it is lost
     selection_peer.py read          print every target of CLIPBOARD, one JSON line each
 
-SPEC is a JSON object:
+FILE holds a JSON object:
     targets: [{"target", "type", "format", "hex"}]  what is served, as given
     delay: seconds to wait before each answer but TARGETS (a slow owner)
     endless: a target answered with INCR chunks that never end
