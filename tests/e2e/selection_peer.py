@@ -1,4 +1,4 @@
-#!/ usr / bin / python3
+#!/usr/bin/python3
 """Clipboard owners and a reader for the end-to-end tests, some of them hostile.
 
     selection_peer.py own FILE      own CLIPBOARD and serve what FILE describes until it is lost
