@@ -176,8 +176,10 @@ void WaylandConnection::syncDone(wl_callback* callback) {
   pendingSyncs_.erase(it);
 }
 
+// Under its own lock, held while the callback runs: once setOnLost(nullptr)
+// returns, no call of the old callback is under way.
 void WaylandConnection::setOnLost(std::function<void()> onLost) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(onLostMutex_);
   onLost_ = std::move(onLost);
 }
 
@@ -188,12 +190,8 @@ void WaylandConnection::wake() {
 
 void WaylandConnection::markLost() {
   if (lost_.exchange(true)) return;
-  std::function<void()> onLost;
-  {
-    std::lock_guard lock(mutex_);
-    onLost = onLost_;
-  }
-  if (onLost) onLost();
+  std::lock_guard lock(onLostMutex_);
+  if (onLost_) onLost_();
 }
 
 void WaylandConnection::runDueTasks() {

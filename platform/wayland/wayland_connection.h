@@ -73,6 +73,7 @@ class WaylandConnection {
   /// Whether the compositor went away (or broke the connection).
   bool lost() const { return lost_; }
   /// Called once, from the connection thread, when the connection is lost.
+  /// Once set to null, the previous callback is not running and never runs.
   void setOnLost(std::function<void()> onLost);
   bool onThread() const { return std::this_thread::get_id() == thread_.get_id(); }
   /// The compositor answered a roundtrip's sync; connection thread only.
@@ -99,6 +100,7 @@ class WaylandConnection {
   bool quit_ = false;
   // Roundtrips waiting for their sync callback; connection thread only.
   std::map<wl_callback*, std::shared_ptr<void>> pendingSyncs_;
+  std::mutex onLostMutex_;  // guards onLost_, held while it runs
   std::function<void()> onLost_;
   std::atomic<bool> lost_{false};
   int wakeFd_ = -1;  // an eventfd that breaks the thread's poll
