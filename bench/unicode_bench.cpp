@@ -1,9 +1,15 @@
 // Speed of the text functions on megabyte inputs, printed against their
 // targets: grapheme truncation at least 100 MB/s, a UTF-16 window of a 1 MB
-// value in under 5 ms.
+// value in under 5 ms; the NFC check and conversion against the
+// normalisation library's own conversion, in interleaved rounds.
 #include <benchmark/benchmark.h>
+#include <utf8proc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -78,13 +84,6 @@ BENCHMARK_CAPTURE(BM_SanitizeUtf8, invalid_every_kilobyte_1MB, [] {
   return text;
 }());
 
-void BM_ToNFC(benchmark::State& state, const std::string& text) {
-  for (auto _ : state) benchmark::DoNotOptimize(toNFC(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-BENCHMARK_CAPTURE(BM_ToNFC, mixed_1MB, mixedText());
-BENCHMARK_CAPTURE(BM_ToNFC, latin_1MB, fillTo({"Caf\u00E9 na\u00EFve r\u00E9sum\u00E9. "}, kMegabyte));
-
 struct Target {
   const char* prefix;  // benchmark name prefix
   const char* measure;
@@ -96,7 +95,6 @@ const Target kTargets[] = {
     {"BM_TruncateGraphemes", "MB/s", 100.0, true},
     {"BM_Utf16CursorWindow", "ms", 5.0, false},
     {"BM_SanitizeUtf8", "MB/s", 0.0, true},
-    {"BM_ToNFC", "MB/s", 0.0, true},
 };
 
 // Prints the usual table, then one figure line per benchmark.
@@ -138,14 +136,91 @@ class TargetReporter : public benchmark::ConsoleReporter {
   std::vector<Run> runs_;
 };
 
+// The library's own conversion: the baseline of every NFC figure.
+std::string libraryNFC(const std::string& text) {
+  utf8proc_uint8_t* mapped = nullptr;
+  auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                             static_cast<utf8proc_ssize_t>(text.size()), &mapped,
+                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  std::string out(reinterpret_cast<char*>(mapped), length < 0 ? 0 : static_cast<std::size_t>(length));
+  std::free(mapped);
+  return out;
+}
+
+std::string libraryNFD(const std::string& text) {
+  utf8proc_uint8_t* mapped = nullptr;
+  auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                             static_cast<utf8proc_ssize_t>(text.size()), &mapped,
+                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
+  std::string out(reinterpret_cast<char*>(mapped), length < 0 ? 0 : static_cast<std::size_t>(length));
+  std::free(mapped);
+  return out;
+}
+
+// MB/s of `ours` and of `baseline` on `bytes` bytes: the median of rounds
+// taken in turn, so load on the machine falls on both alike.
+std::pair<double, double> interleavedRates(std::size_t bytes, const std::function<void()>& ours,
+                                           const std::function<void()>& baseline, bool quick) {
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](const std::function<void()>& work) {
+    auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> mine, theirs;
+  for (int round = 0; round < (quick ? 5 : 21); ++round) {
+    mine.push_back(seconds(ours));
+    theirs.push_back(seconds(baseline));
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  return {bytes / median(mine) / 1e6, bytes / median(theirs) / 1e6};
+}
+
+void printNfcFigures(bool quick) {
+  using tavu::bench::atLeast;
+  using tavu::bench::printFigure;
+  const std::string nfcMixed = libraryNFC(mixedText());
+  const std::string nfdMixed = libraryNFD(mixedText());
+  const std::string nfcAsciiHeavy = libraryNFC(asciiHeavyText());
+  volatile bool sink = false;
+  auto [check, checkBase] = interleavedRates(
+      nfcMixed.size(), [&] { sink = isNFC(nfcMixed); }, [&] { sink = libraryNFC(nfcMixed) == nfcMixed; },
+      quick);
+  printFigure("isNFC, mixed 1 MB already in NFC (vs library NFC + compare)", check, "MB/s",
+              atLeast(1000, ">= 1000 MB/s"), checkBase);
+  auto [asciiCheck, asciiBase] = interleavedRates(
+      nfcAsciiHeavy.size(), [&] { sink = isNFC(nfcAsciiHeavy); },
+      [&] { sink = libraryNFC(nfcAsciiHeavy) == nfcAsciiHeavy; }, quick);
+  printFigure("isNFC, prose 1 MB already in NFC (vs library NFC + compare)", asciiCheck, "MB/s",
+              atLeast(1000, ">= 1000 MB/s"), asciiBase);
+  auto [decomposed, decomposedBase] = interleavedRates(
+      nfdMixed.size(), [&] { sink = toNFC(nfdMixed).size() > 0; },
+      [&] { sink = libraryNFC(nfdMixed).size() > 0; }, quick);
+  printFigure("toNFC, mixed 1 MB decomposed (vs library NFC)", decomposed, "MB/s",
+              atLeast(150, ">= 150 MB/s"), decomposedBase);
+  auto [composed, composedBase] = interleavedRates(
+      nfcMixed.size(), [&] { sink = toNFC(nfcMixed).size() > 0; },
+      [&] { sink = libraryNFC(nfcMixed).size() > 0; }, quick);
+  printFigure("toNFC, mixed 1 MB already in NFC (vs library NFC)", composed, "MB/s",
+              atLeast(150, ">= 150 MB/s"), composedBase);
+  (void)sink;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A shorter Google Benchmark run (bench/run --quick) means fewer NFC rounds.
+  bool quick = false;
+  for (int i = 1; i < argc; ++i) quick = quick || std::string(argv[i]).rfind("--benchmark_min_time", 0) == 0;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printFigures();
+  printNfcFigures(quick);
   benchmark::Shutdown();
   return 0;
 }

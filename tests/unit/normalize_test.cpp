@@ -1,8 +1,11 @@
 #include "unicode/normalize.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <array>
+#include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unordered_set>
@@ -38,6 +41,49 @@ std::vector<NormalizationLine> parseNormalizationTest(const std::string& content
     if (column == 5) parsed.push_back(std::move(line));
   }
   return parsed;
+}
+
+// The library's own whole-text conversion, the reference for ours.
+std::string libraryNFC(const std::string& text) {
+  utf8proc_uint8_t* mapped = nullptr;
+  auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                             static_cast<utf8proc_ssize_t>(text.size()), &mapped,
+                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  std::string out = length < 0 ? "<failed>" : std::string(reinterpret_cast<char*>(mapped), length);
+  std::free(mapped);
+  return out;
+}
+
+std::string codePointsOf(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The quick check and the segment-by-segment normaliser against the library
+// on random mixes of the code points where they could go wrong: starters that
+// compose, marks in and out of order, singletons, exclusions, non-starter
+// decompositions, Hangul jamo and syllables, vowel signs that compose.
+TEST(NormalizeNFC, MatchesTheLibraryOnRandomMixes) {
+  const char32_t alphabet[] = {
+      'a',    'e',    ' ',     0x00E9,  0x0301, 0x0300, 0x0323, 0x0327, 0x0308, 0x0344, 0x0340,
+      0x0345, 0x212B, 0x0958,  0x093C,  0x0915, 0x0F73, 0x05B0, 0x05B4, 0x1100, 0x1161, 0x11A8,
+      0x11C3, 0xAC00, 0xAC01,  0x0D46,  0x0D3E, 0x0D4A, 0x0BC6, 0x0BBE, 0x304B, 0x3099, 0x1E0B,
+      0x1F00, 0x4E00, 0x1F44D, 0x1F3FD, 0x0041, 0x030A, 0x00C5, 0x1EA0, 0x0302, 0x0CC6, 0x0CD5,
+  };
+  std::mt19937 random(15);
+  for (int round = 0; round < 30000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 10); n > 0; --n)
+      appendUtf8(text, alphabet[random() % std::size(alphabet)]);
+    const std::string expected = libraryNFC(text);
+    ASSERT_EQ(toNFC(text), expected) << codePointsOf(text);
+    ASSERT_EQ(isNFC(text), text == expected) << codePointsOf(text);
+  }
 }
 
 class NormalizationTestFile : public ::testing::Test {
