@@ -1,28 +1,35 @@
 // The helper on a private Xvfb against what a user would otherwise script:
-//  1. a paste through the binary over pipes (text into CLIPBOARD and
-//     Control-V into a focused window of ours), less the 12 ms the paste
-//     must wait between key down and key up, against
-//     `xclip -selection clipboard` + `xdotool key ctrl+v` run as processes;
+//  1. a paste through the binary over pipes, the user's clipboard preserved,
+//     timed raw from the request until a window of ours that really pastes
+//     (it fetches CLIPBOARD on Control-V, INCR included) holds the whole
+//     text, against `xclip -selection clipboard` + `xdotool key --delay 0
+//     ctrl+v` run as processes into the same window, rounds interleaved, at
+//     1 KB, 1 MB and 10 MB of mixed text;
 //  2. a 20 MB clipboard snapshot read by the pasteboard layer in-process
 //     against `xclip -o -t image/png` of the same data;
 //  3. the key-tap latency from an XTest key event sent by a connection of
 //     ours to the JSON line out of `--keytap`.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -43,8 +50,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using tavu::test::HelperProcess;
 
-constexpr double kKeyUpPauseMs = 12.0;  // the paste's own pause between key down and up
-constexpr int kPasteRounds = 40;
 constexpr int kSnapshotRounds = 5;
 constexpr std::size_t kSnapshotBytes = 20 * 1024 * 1024;
 constexpr int kTapEvents = 1000;
@@ -105,17 +110,133 @@ int run(const std::string& display, std::vector<std::string> args, const std::st
   return spawned == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A mapped window of ours holding the keyboard focus: the paste target.
-Window focusedWindow(Display* display) {
-  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
-  XSelectInput(display, window, StructureNotifyMask);  // the keys it gets are not read
-  XMapWindow(display, window);
-  XEvent event;
-  do XWindowEvent(display, window, StructureNotifyMask, &event);
-  while (event.type != MapNotify);
-  XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  XSync(display, False);
-  return window;
+// A window of ours with the keyboard focus that pastes as an application
+// does: on Control-V it asks for CLIPBOARD as UTF8_STRING and reads the answer
+// whole (INCR included); waitFor() returns once it holds a given size.
+class PasteTarget {
+ public:
+  explicit PasteTarget(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+    if (x_ == nullptr) return;
+    window_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 400, 300, 0, 0, 0);
+    XSelectInput(x_, window_, StructureNotifyMask | KeyPressMask | PropertyChangeMask);
+    XMapWindow(x_, window_);
+    XEvent event;
+    do XWindowEvent(x_, window_, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+    XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+    clipboard_ = XInternAtom(x_, "CLIPBOARD", False);
+    utf8_ = XInternAtom(x_, "UTF8_STRING", False);
+    incr_ = XInternAtom(x_, "INCR", False);
+    property_ = XInternAtom(x_, "BENCH_PASTE", False);
+    vKey_ = XKeysymToKeycode(x_, XK_v);
+    XSync(x_, False);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PasteTarget() {
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+  bool ok() const { return x_ != nullptr; }
+
+  /// Forgets what was pasted before.
+  void reset() {
+    std::lock_guard lock(mutex_);
+    pasted_ = 0;
+    done_ = false;
+  }
+  /// Waits until a paste of `bytes` bytes has arrived whole; false after 30 s.
+  bool waitFor(std::size_t bytes) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return done_ && pasted_ == bytes; });
+  }
+
+ private:
+  void serve() {
+    pollfd fd{ConnectionNumber(x_), POLLIN, 0};
+    while (!quit_) {
+      if (XPending(x_) == 0) {
+        ::poll(&fd, 1, 50);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(x_, &event);
+      handle(event);
+    }
+  }
+
+  void handle(const XEvent& event) {
+    if (event.type == KeyPress && event.xkey.keycode == vKey_ && (event.xkey.state & ControlMask) != 0) {
+      received_.clear();
+      incrActive_ = false;
+      XConvertSelection(x_, clipboard_, utf8_, property_, window_, event.xkey.time);
+      XFlush(x_);
+    } else if (event.type == SelectionNotify && event.xselection.property != None) {
+      readProperty(true);
+    } else if (event.type == PropertyNotify && incrActive_ && event.xproperty.atom == property_ &&
+               event.xproperty.state == PropertyNewValue) {
+      readProperty(false);
+    }
+  }
+
+  // Takes the property's value (deleting it asks an INCR owner for more); a
+  // zero-length piece ends an INCR transfer.
+  void readProperty(bool first) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x_, window_, property_, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
+                           &items, &after, &data) != Success) {
+      return;
+    }
+    std::size_t size = items * static_cast<std::size_t>(format / 8);
+    bool finished = false;
+    if (first && type == incr_) {
+      incrActive_ = true;
+    } else {
+      if (data != nullptr) received_.append(reinterpret_cast<char*>(data), size);
+      finished = !incrActive_ || size == 0;
+    }
+    if (data != nullptr) XFree(data);
+    XFlush(x_);
+    if (!finished) return;
+    incrActive_ = false;
+    std::lock_guard lock(mutex_);
+    pasted_ = received_.size();
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  Display* x_;
+  Window window_ = 0;
+  Atom clipboard_ = 0, utf8_ = 0, incr_ = 0, property_ = 0;
+  KeyCode vKey_ = 0;
+  std::string received_;
+  bool incrActive_ = false;
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t pasted_ = 0;
+  bool done_ = false;
+};
+
+std::string fillTo(const std::vector<std::string>& pieces, std::size_t size) {
+  std::string out;
+  out.reserve(size + 64);
+  for (std::size_t i = 0; out.size() < size; ++i) out += pieces[i % pieces.size()];
+  return out;
+}
+
+// Dictation in many scripts: about half the bytes are not ASCII. Already in
+// NFC, as dictated text nearly always is.
+std::string mixedText(std::size_t size) {
+  return fillTo({"Hello world, ", "\u0D15\u0D4A\u0D1A\u0D4D\u0D1A\u0D3F ",
+                 "\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002", "\U0001F44D\U0001F3FD ", "\uD55C\uAD6D\uC5B4 ",
+                 "\u00E9t\u00E9 ", "\u0928\u092E\u0938\u094D\u0924\u0947 ",
+                 "\u041F\u0440\u0438\u0432\u0435\u0442 ", "plain words again. "},
+                size);
 }
 
 std::map<std::string, std::string> helperEnvironment(const std::string& display, const std::string& secret) {
@@ -127,8 +248,9 @@ bool okLine(const std::optional<std::string>& line) {
   return line && line->find("\"ok\":true") != std::string::npos;
 }
 
-// 1. Median milliseconds of one paste each way.
-void benchPaste(const std::string& display) {
+// 1. Median milliseconds of one paste each way, from the request until the
+// target holds the text, at each size.
+void benchPaste(const std::string& display, PasteTarget& target) {
   std::string secret = tavu::test::makeSecret();
   HelperProcess helper({"--stdio"}, helperEnvironment(display, secret));
   helper.write(R"({"v":1,"id":"h","op":"hello","secret":")" + secret + "\"}\n");
@@ -136,29 +258,43 @@ void benchPaste(const std::string& display) {
     std::fprintf(stderr, "helper refused the hello\n");
     return;
   }
-  std::vector<double> ours, theirs;
-  for (int i = 0; i < kPasteRounds; ++i) {
-    std::string text = "dictated text " + std::to_string(i);
-    auto start = Clock::now();
-    helper.write(R"({"v":1,"id":"p","op":"paste","preserveClipboard":false,"text":")" + text + "\"}\n");
-    bool ok = okLine(helper.readLine());
-    ours.push_back(msSince(start) - kKeyUpPauseMs);
-    if (!ok) std::fprintf(stderr, "helper paste failed\n");
-  }
-  for (int i = 0; i < kPasteRounds; ++i) {
-    std::string text = "scripted text " + std::to_string(i);
-    auto start = Clock::now();
-    bool ok = run(display, {"xclip", "-selection", "clipboard"}, text) == 0 &&
-              run(display, {"xdotool", "key", "ctrl+v"}, "") == 0;
-    theirs.push_back(msSince(start));
-    if (!ok) std::fprintf(stderr, "xclip + xdotool failed\n");
+  struct Size {
+    const char* name;
+    std::size_t bytes;
+    int rounds;
+  };
+  const Size sizes[] = {{"1 KB", 1024, 20}, {"1 MB", 1 << 20, 5}, {"10 MB", 10 << 20, 3}};
+  for (const Size& size : sizes) {
+    const std::string text = mixedText(size.bytes);
+    const std::string request =
+        R"({"v":1,"id":"p","op":"paste","preserveClipboard":true,"text":")" + text + "\"}\n";
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < size.rounds; ++i) {
+      target.reset();
+      auto start = Clock::now();
+      helper.write(request);
+      bool ok = okLine(helper.readLine(60s)) && target.waitFor(text.size());
+      ours.push_back(msSince(start));
+      if (!ok) std::fprintf(stderr, "helper paste of %s failed\n", size.name);
+
+      target.reset();
+      start = Clock::now();
+      ok = run(display, {"xclip", "-selection", "clipboard"}, text) == 0 &&
+           run(display, {"xdotool", "key", "--delay", "0", "ctrl+v"}, "") == 0 && target.waitFor(text.size());
+      theirs.push_back(msSince(start));
+      if (!ok) std::fprintf(stderr, "xclip + xdotool paste of %s failed\n", size.name);
+    }
+    double helperMs = percentile(ours, 0.5), scriptMs = percentile(theirs, 0.5);
+    std::string name = std::string("x11 paste ") + size.name + " mixed, until pasted (vs xclip + xdotool)";
+    if (size.bytes == 1024) {
+      printFigure(name, helperMs, "ms", atMost(0.25 * scriptMs, "<= 0.25x baseline"), scriptMs);
+    } else {
+      printFigure(name, helperMs, "ms", atMost(scriptMs, "<= baseline"), scriptMs);
+    }
   }
   helper.write(R"({"v":1,"id":"bye","op":"shutdown"})"
                "\n");
   helper.wait();
-  double helperMs = percentile(ours, 0.5), scriptMs = percentile(theirs, 0.5);
-  printFigure("x11 paste p50, less the 12 ms key pause (vs xclip + xdotool)", helperMs, "ms",
-              atMost(scriptMs / 10, ">= 10x faster"), scriptMs);
 }
 
 // 2. Median milliseconds to read the whole 20 MB each way.
@@ -239,8 +375,9 @@ int main() {
   }
   std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(xvfb.display().c_str()), XCloseDisplay);
   if (!x) return 1;
-  focusedWindow(x.get());
-  benchPaste(xvfb.display());
+  PasteTarget target(xvfb.display());
+  if (!target.ok()) return 1;
+  benchPaste(xvfb.display(), target);
   benchSnapshot(xvfb.display());
   benchKeyTap(xvfb.display(), x.get());
   return 0;
