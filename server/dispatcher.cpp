@@ -1,5 +1,7 @@
 #include "server/dispatcher.h"
 
+#include <utility>
+
 #include "keytap/fn_status.h"
 #include "paste/paste_request.h"
 #include "server/frontmost.h"
@@ -58,8 +60,14 @@ Response routeOperation(platform::Platform& platform, const HelperRequest& reque
 
 bool handleStdioLine(platform::Platform& platform, JsonLineWriter& out, const std::string& line,
                      std::string_view expectedSecret, HelperState& state) {
+  std::string copy = line;
+  return handleStdioLine(platform, out, std::move(copy), expectedSecret, state);
+}
+
+bool handleStdioLine(platform::Platform& platform, JsonLineWriter& out, std::string&& line,
+                     std::string_view expectedSecret, HelperState& state) {
   if (line.empty()) return true;
-  auto request = decodeHelperRequest(line);
+  auto request = decodeHelperRequestInPlace(line);
   if (!request) {
     out.emitTapJson(errorResponse("", "invalid_json"));
     return true;

@@ -16,5 +16,9 @@ namespace tavu {
 /// shutdown has been written.
 bool handleStdioLine(platform::Platform& platform, JsonLineWriter& out, const std::string& line,
                      std::string_view expectedSecret, HelperState& state);
+/// The same for a line the handler may consume: it is decoded where it lies
+/// and a long text takes its memory.
+bool handleStdioLine(platform::Platform& platform, JsonLineWriter& out, std::string&& line,
+                     std::string_view expectedSecret, HelperState& state);
 
 }  // namespace tavu

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "server/dispatcher.h"
 #include "unicode/utf8.h"
@@ -17,21 +18,25 @@
 namespace tavu {
 namespace {
 
+constexpr std::size_t kKeptLineCapacity = std::size_t{1024} * 1024;
+
 // Reads standard input and hands each line to the main thread, one at a time,
 // until input ends, a shutdown was served, a termination signal came, the
 // server was told to stop, or our standard output is gone.
 void readRequests(platform::Platform& platform, JsonLineWriter& out, LineReader& reader,
                   const std::string& secret, HelperState& state) {
+  // Reused from line to line; a huge line's memory goes with its request.
+  std::string line;
   for (;;) {
-    // A fresh string each time, so a huge line's memory goes once it is served.
-    std::string line;
     if (!reader.readLine(line)) break;
     // Well-formed lines, nearly all of them, are used as read, not copied.
     if (!unicode::isValidUtf8(line)) line = unicode::sanitizeUtf8(line);
     bool goOn = true;
     // Not run when the main loop has stopped (the session was lost): the
     // line is then never handled, so it is never half answered.
-    platform.dispatchSyncMain([&] { goOn = handleStdioLine(platform, out, line, secret, state); });
+    platform.dispatchSyncMain([&] { goOn = handleStdioLine(platform, out, std::move(line), secret, state); });
+    // Nor is a huge line's memory kept while the session waits for the next.
+    if (line.capacity() > kKeptLineCapacity) line = std::string();
     // A parent that closed our output can read no answer: like end of input.
     if (!goOn || out.closed()) break;
   }

@@ -35,6 +35,11 @@ struct HelperRequest {
 /// be exactly one JSON object; required fields present with their exact JSON
 /// type; optional fields absent, null, or of their exact type; integers
 /// integral and within their field's width. Anything else gives nothing.
-std::optional<HelperRequest> decodeHelperRequest(const std::string& line);
+std::optional<HelperRequest> decodeHelperRequest(std::string_view line);
+
+/// The same, decoding `line` where it lies: its bytes are overwritten, and a
+/// long text takes the line's memory (leaving `line` empty), so a huge paste
+/// is never copied on its way in.
+std::optional<HelperRequest> decodeHelperRequestInPlace(std::string& line);
 
 }  // namespace tavu

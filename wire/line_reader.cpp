@@ -49,6 +49,11 @@ bool LineReader::fill() {
     start_ = 0;
   }
   std::size_t old = buffer_.size();
+  // Room for one read and the padding after it, grown by doubling so a huge
+  // line costs a linear time.
+  if (buffer_.capacity() < old + kChunk + LineReader::kLinePadding) {
+    buffer_.reserve(std::max(2 * buffer_.capacity(), old + kChunk + LineReader::kLinePadding));
+  }
   buffer_.resize(old + kChunk);
   for (;;) {
     ssize_t n = ::read(fd_, buffer_.data() + old, kChunk);
@@ -77,6 +82,7 @@ void LineReader::deliver(std::string& line, std::size_t length, std::size_t cons
   }
   // Nor is a string that an earlier long line left large kept for short ones.
   if (line.capacity() > 2 * kChunk) line = std::string();
+  line.reserve(length + kLinePadding);
   line.assign(buffer_, start_, length);
   start_ += consumed;
   scanned_ = 0;

@@ -10,6 +10,10 @@ namespace tavu {
 
 class LineReader {
  public:
+  /// Spare capacity that every delivered line has past its end, so a parser
+  /// that reads ahead in blocks can decode it where it lies.
+  static constexpr std::size_t kLinePadding = 64;
+
   /// Reads `fd`. Once one of `stopFds` is readable (a wake-up or a
   /// termination signal), reading ends as at the end of input; negative
   /// numbers are left out.
@@ -18,7 +22,7 @@ class LineReader {
   /// The next line without its terminator (LF, or CR LF). A last line without
   /// a terminator is still delivered. False at the end of input or on a read
   /// error. Lines have no length limit; a line longer than one read is
-  /// handed over without a copy.
+  /// handed over without a copy. `line` keeps its memory between short lines.
   bool readLine(std::string& line);
   /// Whether reading ended because a stop descriptor became readable.
   bool stopped() const { return stopped_; }
