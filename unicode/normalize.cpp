@@ -35,13 +35,22 @@ struct Decoded {
           4};
 }
 
-// The end of the run of bytes below kFirstMarkLead that starts at `i`,
-// eight at a time while they are ASCII.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any byte of `word` is kFirstMarkLead or above: its top bit is set
+// and its low seven bits reach 0x4C (adding 0x34 carries into the top bit).
+constexpr bool anyMarkLead(std::uint64_t word) {
+  return (((word & ~kHighs) + kOnes * (0x80 - (kFirstMarkLead & 0x7F))) & word & kHighs) != 0;
+}
+
+// The end of the run of bytes below kFirstMarkLead that starts at `i`, eight
+// at a time.
 std::size_t skipBelowFirstMark(const unsigned char* s, std::size_t i, std::size_t n) {
   while (i + 8 <= n) {
     std::uint64_t word;
     std::memcpy(&word, s + i, 8);
-    if ((word & 0x8080808080808080ULL) != 0) break;
+    if (anyMarkLead(word)) break;
     i += 8;
   }
   while (i < n && s[i] < kFirstMarkLead) ++i;

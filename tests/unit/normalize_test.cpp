@@ -67,7 +67,8 @@ std::string codePointsOf(const std::string& text) {
 // The quick check and the segment-by-segment normaliser against the library
 // on random mixes of the code points where they could go wrong: starters that
 // compose, marks in and out of order, singletons, exclusions, non-starter
-// decompositions, Hangul jamo and syllables, vowel signs that compose.
+// decompositions, Hangul jamo and syllables, vowel signs that compose; long
+// enough for runs that the scan takes eight bytes at a time.
 TEST(NormalizeNFC, MatchesTheLibraryOnRandomMixes) {
   const char32_t alphabet[] = {
       'a',    'e',    ' ',     0x00E9,  0x0301, 0x0300, 0x0323, 0x0327, 0x0308, 0x0344, 0x0340,
@@ -78,7 +79,7 @@ TEST(NormalizeNFC, MatchesTheLibraryOnRandomMixes) {
   std::mt19937 random(15);
   for (int round = 0; round < 30000; ++round) {
     std::string text;
-    for (int n = static_cast<int>(random() % 10); n > 0; --n)
+    for (int n = static_cast<int>(random() % 25); n > 0; --n)
       appendUtf8(text, alphabet[random() % std::size(alphabet)]);
     const std::string expected = libraryNFC(text);
     ASSERT_EQ(toNFC(text), expected) << codePointsOf(text);
