@@ -21,16 +21,17 @@ LineReader::LineReader(int fd, std::vector<int> stopFds) : fd_(fd), stopFds_(std
 
 bool LineReader::waitForInput() {
   if (stopFds_.empty()) return true;
-  std::vector<pollfd> watched;
-  for (int stopFd : stopFds_) watched.push_back({stopFd, POLLIN, 0});
-  watched.push_back({fd_, POLLIN, 0});
+  if (watched_.empty()) {
+    for (int stopFd : stopFds_) watched_.push_back({stopFd, POLLIN, 0});
+    watched_.push_back({fd_, POLLIN, 0});
+  }
   for (;;) {
-    int ready = ::poll(watched.data(), watched.size(), -1);
+    int ready = ::poll(watched_.data(), watched_.size(), -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return true;  // the read reports the trouble
     // A stop wins over input that came at the same time.
-    for (std::size_t i = 0; i + 1 < watched.size(); ++i) {
-      if (watched[i].revents != 0) return false;
+    for (std::size_t i = 0; i + 1 < watched_.size(); ++i) {
+      if (watched_[i].revents != 0) return false;
     }
     return true;
   }
@@ -54,16 +55,18 @@ bool LineReader::fill() {
   if (buffer_.capacity() < old + kChunk + LineReader::kLinePadding) {
     buffer_.reserve(std::max(2 * buffer_.capacity(), old + kChunk + LineReader::kLinePadding));
   }
-  buffer_.resize(old + kChunk);
+  // Read beside the buffer and appended: growing the string for the read
+  // would first zero-fill a whole chunk, every time, for a line of a few
+  // bytes.
+  if (!chunk_) chunk_ = std::make_unique_for_overwrite<char[]>(kChunk);
   for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data() + old, kChunk);
+    ssize_t n = ::read(fd_, chunk_.get(), kChunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      buffer_.resize(old);
       ended_ = true;
       return false;
     }
-    buffer_.resize(old + static_cast<std::size_t>(n));
+    buffer_.append(chunk_.get(), static_cast<std::size_t>(n));
     return true;
   }
 }

@@ -3,6 +3,9 @@
 // the handshake are not lost).
 #pragma once
 
+#include <poll.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,8 @@ class LineReader {
 
   int fd_;
   std::vector<int> stopFds_;
+  std::vector<pollfd> watched_;    // the stop descriptors, then fd_
+  std::unique_ptr<char[]> chunk_;  // what one read fills
   bool stopped_ = false;
   std::string buffer_;
   std::size_t start_ = 0;    // first unconsumed byte of buffer_
