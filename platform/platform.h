@@ -256,6 +256,11 @@ class Platform {
   /// Run work on the main thread and wait for it to finish. From any thread
   /// but the main one.
   virtual void dispatchSyncMain(std::function<void()> work) = 0;
+  /// Run work on the main thread after the work handed over before it,
+  /// without waiting. From any thread. Work that has not started when the
+  /// loop stops never runs; it is destroyed unrun (at the latest when the
+  /// process ends).
+  virtual void dispatchAsyncMain(std::function<void()> work) = 0;
   /// Run work on a background queue, now.
   virtual void dispatchBackground(std::function<void()> work) = 0;
   /// Run work on a background queue at a deadline on the monotonic clock.

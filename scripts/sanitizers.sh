@@ -23,8 +23,9 @@ run_thread() {
   cmake --build --preset tsan -j"$jobs" --target TavuSystemHelper unit_tests process_tests e2e_tests
   # The AT-SPI tests are left out: GLib and libatspi are not instrumented, so
   # their own locking would show as races.
-  local threaded='^(DispatchQueues|KeyTapSessionWatcher|StdioServer|EdgeInput|KeyTapProcess|TextReadProcess'
-  threaded+='|HeadlessPaste|X11Input|X11Selection|X11DisplayLoss|HelperEndToEnd|ClipboardEndToEnd|KeyTapEndToEnd)'
+  local threaded='^(DispatchQueues|RequestWindow|KeyTapSessionWatcher|StdioServer|EdgeInput|KeyTapProcess'
+  threaded+='|TextReadProcess|HeadlessPaste|X11Input|X11Selection|X11DisplayLoss|HelperEndToEnd|ClipboardEndToEnd'
+  threaded+='|KeyTapEndToEnd)'
   ctest --preset tsan -L 'unit|process|e2e' -R "$threaded" -E '^atspi' -j"$jobs"
 }
 

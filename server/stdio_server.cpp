@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "server/dispatcher.h"
+#include "server/request_window.h"
 #include "unicode/utf8.h"
 #include "wire/background_task.h"
 #include "wire/helper_secret.h"
@@ -18,29 +19,35 @@
 namespace tavu {
 namespace {
 
-constexpr std::size_t kKeptLineCapacity = std::size_t{1024} * 1024;
-
-// Reads standard input and hands each line to the main thread, one at a time,
-// until input ends, a shutdown was served, a termination signal came, the
-// server was told to stop, or our standard output is gone.
+// Reads standard input and hands each line to the main thread, in order,
+// until input ends, a termination signal came, or the server was told to
+// stop. It does not wait for each answer: the main thread answers the lines
+// one at a time, in the order read, and ends the session after a shutdown or
+// once our standard output is gone, dropping what the reader read after it.
 void readRequests(platform::Platform& platform, JsonLineWriter& out, LineReader& reader,
-                  const std::string& secret, HelperState& state) {
-  // Reused from line to line; a huge line's memory goes with its request.
+                  const std::string& secret, HelperState& state, RequestWindow& window) {
   std::string line;
-  for (;;) {
-    if (!reader.readLine(line)) break;
+  while (reader.readLine(line)) {
     // Well-formed lines, nearly all of them, are used as read, not copied.
     if (!unicode::isValidUtf8(line)) line = unicode::sanitizeUtf8(line);
-    bool goOn = true;
-    // Not run when the main loop has stopped (the session was lost): the
-    // line is then never handled, so it is never half answered.
-    platform.dispatchSyncMain([&] { goOn = handleStdioLine(platform, out, std::move(line), secret, state); });
-    // Nor is a huge line's memory kept while the session waits for the next.
-    if (line.capacity() > kKeptLineCapacity) line = std::string();
-    // A parent that closed our output can read no answer: like end of input.
-    if (!goOn || out.closed()) break;
+    auto place = window.enter(line.size());
+    if (!place) return;
+    // Not run when the main loop has stopped (a shutdown, the session lost):
+    // the line is then never handled, so it is never half answered.
+    platform.dispatchAsyncMain([&platform, &out, &secret, &state, place, line = std::move(line)]() mutable {
+      // A parent that closed our output can read no answer: like end of input.
+      if (out.closed() || !handleStdioLine(platform, out, std::move(line), secret, state) || out.closed()) {
+        platform.stopMainLoop();
+      }
+    });
+    line = std::string();
   }
-  platform.stopMainLoop();
+  if (reader.stopped()) {
+    platform.stopMainLoop();
+  } else {
+    // The end of input: what was read before it is still answered.
+    platform.dispatchAsyncMain([&platform] { platform.stopMainLoop(); });
+  }
 }
 
 }  // namespace
@@ -54,11 +61,15 @@ std::int32_t runStdioServer(platform::Platform& platform, JsonLineWriter& out) {
   HelperState state;
   WakePipe stopReading;
   LineReader reader(STDIN_FILENO, {stopReading.fd(), terminationSignalFd()});
+  RequestWindow window;
   BackgroundTask readerTask;
-  platform.dispatchBackground(readerTask.wrap([&] { readRequests(platform, out, reader, *secret, state); }));
+  platform.dispatchBackground(
+      readerTask.wrap([&] { readRequests(platform, out, reader, *secret, state, window); }));
   platform.runMainLoop();
   // The loop also ends without the reader (the desktop session was lost),
-  // which may then be waiting for input: it lets go of everything here first.
+  // which may then be waiting for input or for room to hand a line over: it
+  // lets go of everything here first.
+  window.close();
   stopReading.raise();
   readerTask.finishOrCancel();
   if (platform.sessionLost()) return platform::kSessionLostExitStatus;

@@ -32,6 +32,9 @@ class MacMainQueue {
   /// the loop is asked to stop is dropped and its caller released, as no run
   /// loop would ever serve it.
   void dispatchSyncMain(std::function<void()> work);
+  /// Runs work on the main thread without waiting; work not started when
+  /// the loop is asked to stop is dropped.
+  void dispatchAsyncMain(std::function<void()> work);
   void dispatchBackground(std::function<void()> work);
   void dispatchAfter(std::uint64_t deadlineNanoseconds, std::function<void()> work);
   void waitForScheduledWork();

@@ -83,6 +83,20 @@ void MacMainQueue::dispatchSyncMain(std::function<void()> work) {
   syncWaiters_.erase(waiter);
 }
 
+void MacMainQueue::dispatchAsyncMain(std::function<void()> work) {
+  if (stopRequested_.load()) return;
+  auto task = std::make_shared<std::function<void()>>(std::move(work));
+  std::atomic<bool>* stopRequested = &stopRequested_;
+  dispatch_async(dispatch_get_main_queue(), ^{
+    // Queued before a stop, reached after it: dropped, as on the other
+    // platforms.
+    if (stopRequested->load()) return;
+    @autoreleasepool {
+      (*task)();
+    }
+  });
+}
+
 void MacMainQueue::dispatchBackground(std::function<void()> work) {
   auto task = std::make_shared<std::function<void()>>(std::move(work));
   dispatch_async(userInitiatedQueue(), ^{

@@ -32,6 +32,7 @@ class MacPlatform : public Platform {
   void runMainLoop() override { queue_.runMainLoop(); }
   void stopMainLoop() override { queue_.stopMainLoop(); }
   void dispatchSyncMain(std::function<void()> work) override { queue_.dispatchSyncMain(std::move(work)); }
+  void dispatchAsyncMain(std::function<void()> work) override { queue_.dispatchAsyncMain(std::move(work)); }
   void dispatchBackground(std::function<void()> work) override { queue_.dispatchBackground(std::move(work)); }
   void dispatchAfter(std::uint64_t deadline, std::function<void()> work) override {
     queue_.dispatchAfter(deadline, std::move(work));

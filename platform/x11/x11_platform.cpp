@@ -79,6 +79,7 @@ class X11Platform : public Platform {
   void runMainLoop() override { queues_.runMainLoop(); }
   void stopMainLoop() override { queues_.stopMainLoop(); }
   void dispatchSyncMain(std::function<void()> work) override { queues_.dispatchSyncMain(std::move(work)); }
+  void dispatchAsyncMain(std::function<void()> work) override { queues_.dispatchAsyncMain(std::move(work)); }
   void dispatchBackground(std::function<void()> work) override {
     queues_.dispatchBackground(std::move(work));
   }

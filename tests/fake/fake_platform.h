@@ -174,6 +174,10 @@ class FakePlatform : public platform::Platform {
   void runMainLoop() override;
   void stopMainLoop() override { stopped = true; }
   void dispatchSyncMain(std::function<void()> work) override { work(); }
+  /// Runs at once unless the loop was stopped, when it is dropped.
+  void dispatchAsyncMain(std::function<void()> work) override {
+    if (!stopped) work();
+  }
   void dispatchBackground(std::function<void()> work) override { backgroundWork.push_back(std::move(work)); }
   void dispatchAfter(std::uint64_t deadlineNanoseconds, std::function<void()> work) override;
   void waitForScheduledWork() override { runAllTimers(); }
