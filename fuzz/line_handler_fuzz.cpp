@@ -70,6 +70,9 @@ class WatchedPlatform : public tavu::fake::FakePlatform {
  public:
   std::function<void(const std::function<void()>&)> aroundLine;
   void dispatchSyncMain(std::function<void()> work) override { aroundLine(work); }
+  void dispatchAsyncMain(std::function<void()> work) override {
+    if (!stopped) aroundLine(work);
+  }
 };
 
 // An environment value cannot hold a NUL; take the line up to the first one.

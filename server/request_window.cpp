@@ -18,7 +18,12 @@ void RequestWindow::leave(std::size_t bytes) {
     --lines_;
     bytes_ -= bytes;
   }
-  room_.notify_one();
+  room_.notify_all();
+}
+
+void RequestWindow::waitUntilEmpty() {
+  std::unique_lock lock(mutex_);
+  room_.wait(lock, [&] { return closed_ || lines_ == 0; });
 }
 
 void RequestWindow::close() {

@@ -22,14 +22,17 @@ class RequestWindow {
   /// token gives its place back when destroyed (the line handled, or
   /// dropped unhandled). Null once the window is closed.
   std::shared_ptr<void> enter(std::size_t bytes);
-  /// Releases a reader waiting in enter() for good: the main thread is gone.
+  /// Waits until every line handed over has been handled or dropped, or the
+  /// window is closed.
+  void waitUntilEmpty();
+  /// Releases a reader waiting here for good: the main thread is gone.
   void close();
 
  private:
   void leave(std::size_t bytes);
 
   std::mutex mutex_;
-  std::condition_variable room_;
+  std::condition_variable room_;  // a line left, or the window closed
   std::size_t lines_ = 0;
   std::size_t bytes_ = 0;
   bool closed_ = false;

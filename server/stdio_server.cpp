@@ -31,7 +31,7 @@ void readRequests(platform::Platform& platform, JsonLineWriter& out, LineReader&
     // Well-formed lines, nearly all of them, are used as read, not copied.
     if (!unicode::isValidUtf8(line)) line = unicode::sanitizeUtf8(line);
     auto place = window.enter(line.size());
-    if (!place) return;
+    if (!place) break;
     // Not run when the main loop has stopped (a shutdown, the session lost):
     // the line is then never handled, so it is never half answered.
     platform.dispatchAsyncMain([&platform, &out, &secret, &state, place, line = std::move(line)]() mutable {
@@ -42,12 +42,10 @@ void readRequests(platform::Platform& platform, JsonLineWriter& out, LineReader&
     });
     line = std::string();
   }
-  if (reader.stopped()) {
-    platform.stopMainLoop();
-  } else {
-    // The end of input: what was read before it is still answered.
-    platform.dispatchAsyncMain([&platform] { platform.stopMainLoop(); });
-  }
+  // At the end of input, what was read before it is still answered; a stop
+  // (a termination signal) ends the session at once.
+  if (!reader.stopped()) window.waitUntilEmpty();
+  platform.stopMainLoop();
 }
 
 }  // namespace
