@@ -15,6 +15,23 @@
 
 namespace tavu::bench {
 
+// CPU time of all the threads of process `pid` so far, in nanoseconds (the
+// first field of each thread's schedstat).
+inline double processCpuNs(pid_t pid) {
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double total = 0;
+  if (DIR* dir = ::opendir(tasks.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+      double ns = 0;
+      if (stat >> ns) total += ns;
+    }
+    ::closedir(dir);
+  }
+  return total;
+}
+
 inline const std::string kBenchSecret = "bench-secret-0123456789abcdef012345";
 
 struct ChildProcess {
@@ -86,22 +103,8 @@ struct ChildProcess {
     return readLine();
   }
 
-  // CPU time of all the process's threads so far, in nanoseconds (the first
-  // field of each thread's schedstat).
-  double cpuNs() const {
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
-    if (DIR* dir = ::opendir(tasks.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-        double ns = 0;
-        if (stat >> ns) total += ns;
-      }
-      ::closedir(dir);
-    }
-    return total;
-  }
+  // CPU time of all the process's threads so far, in nanoseconds.
+  double cpuNs() const { return processCpuNs(pid); }
 
   // Peak resident memory so far, in kB.
   long peakRssKb() const {

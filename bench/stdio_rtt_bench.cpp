@@ -2,7 +2,6 @@
 // same pipes, in interleaved blocks so machine noise hits both alike; the CPU
 // each spends per ping; pipelined throughput against the echo's; CPU while
 // idle; --version wall time and a serving helper's peak memory.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,97 +10,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/figure_line.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const std::string kSecret = "bench-secret-0123456789abcdef012345";
-
-struct Child {
-  pid_t pid = -1;
-  int in = -1, out = -1;
-  std::string buffer;
-
-  Child(const std::string& path, const std::vector<std::string>& args) {
-    int a[2], b[2];
-    if (::pipe(a) != 0 || ::pipe(b) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(a[0], 0);
-      ::dup2(b[1], 1);
-      ::close(a[1]);
-      ::close(b[0]);
-      ::setenv("TAVU_HELPER_SECRET", kSecret.c_str(), 1);
-      ::setenv("TAVU_PLATFORM", "headless", 1);
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (auto& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(a[0]);
-    ::close(b[1]);
-    in = a[1];
-    out = b[0];
-  }
-  ~Child() {
-    ::close(in);
-    ::close(out);
-    int status;
-    ::waitpid(pid, &status, 0);
-  }
-  void send(const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-      ssize_t n = ::write(in, s.data() + done, s.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  bool readLine() {
-    for (;;) {
-      auto lf = buffer.find('\n');
-      if (lf != std::string::npos) {
-        buffer.erase(0, lf + 1);
-        return true;
-      }
-      char buf[65536];
-      ssize_t n = ::read(out, buf, sizeof buf);
-      if (n <= 0) return false;
-      buffer.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  // CPU time of all the process's threads so far, in nanoseconds (the first
-  // field of each thread's schedstat).
-  double cpuNs() const {
-    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
-    if (DIR* dir = ::opendir(tasks.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
-        double ns = 0;
-        if (stat >> ns) total += ns;
-      }
-      ::closedir(dir);
-    }
-    return total;
-  }
-  long rssKb() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-  }
-};
+using Child = tavu::bench::ChildProcess;
 
 const std::string kPing = R"({"v":1,"id":"1","op":"ping"})"
                           "\n";
@@ -149,8 +68,7 @@ int main(int argc, char** argv) {
   const int kWarm = 2000, kCount = quick ? 5000 : 20000;
 
   Child server(helper, {"--stdio"});
-  server.send(R"({"v":1,"id":"h","op":"hello","secret":")" + kSecret + "\"}\n");
-  server.readLine();
+  server.hello();
   Child baseline(echo, {});
   std::vector<double> warm;
   roundTrips(server, kWarm, warm);
@@ -175,7 +93,7 @@ int main(int argc, char** argv) {
     helperSide.pipelinedSeconds += pipelined(server, kPipelined);
     echoSide.pipelinedSeconds += pipelined(baseline, kPipelined);
   }
-  long rss = server.rssKb();
+  long rss = server.peakRssKb();
 
   // Idle: a second with nothing to do must cost (next to) nothing.
   double helperIdle = server.cpuNs(), echoIdle = baseline.cpuNs();

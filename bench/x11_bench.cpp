@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/figure_line.h"
 #include "paste/pasteboard_snapshot.h"
 #include "platform/x11/x11_selection_pasteboard.h"
@@ -343,6 +344,7 @@ void benchKeyTap(const std::string& display, Display* x) {
   }
   KeyCode key = XKeysymToKeycode(x, XK_a);
   std::vector<double> latencies;
+  const double cpuBefore = tavu::bench::processCpuNs(tap.pid());
   for (int i = 0; i < kTapEvents; ++i) {
     bool down = i % 2 == 0;
     auto start = Clock::now();
@@ -356,9 +358,15 @@ void benchKeyTap(const std::string& display, Display* x) {
     }
     std::this_thread::sleep_for(1ms);  // events one at a time, not a burst
   }
+  // Everything the helper spent over the events, idle waits between them
+  // included: what a user pays per keystroke.
+  const double cpuUsPerEvent = (tavu::bench::processCpuNs(tap.pid()) - cpuBefore) / 1000 / kTapEvents;
   tap.write(R"({"op":"shutdown"})"
             "\n");
   tap.wait();
+  printFigure(
+      "x11 key tap, helper CPU per reported event (all threads; no baseline: no other program reports keys)",
+      cpuUsPerEvent, "us", atMost(15, "<= 15 us"));
   double p50 = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
   printFigure("x11 key tap, XTest event to line p50", p50, "ms", atMost(1.0, "< 1 ms"));
   printFigure("x11 key tap, XTest event to line p99", p99, "ms");
