@@ -413,7 +413,11 @@ TEST(X11DisplayLossTest, StopsTheMainLoopAndSaysSo) {
           if (withTap) tap = platform->createEventTap(kAllTapEvents, &TapRecorder::callback, &recorder);
           xvfb.reset();
           platform->runMainLoop();
-          std::exit(platform->sessionLost() ? platform::kSessionLostExitStatus : 0);
+          const int status = platform->sessionLost() ? platform::kSessionLostExitStatus : 0;
+          // Torn down before exit, as the helper does: its threads are joined.
+          tap.reset();
+          platform.reset();
+          std::exit(status);
         },
         ::testing::ExitedWithCode(platform::kSessionLostExitStatus),
         "X11: lost the connection to the display");
