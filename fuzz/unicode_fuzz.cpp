@@ -118,22 +118,37 @@ void checkWindows(std::string_view raw, const std::string& repaired, const std::
           "a cursor window fits its limits");
 }
 
+// utf8proc's NFC of well-formed text. The library composes a Hangul LV
+// syllable with a following U+11A7, which is not a trailing consonant, and
+// so drops it; U+11A7 neither composes nor reorders with anything, so the
+// text is normalised in pieces split around it.
+std::string libraryNFC(std::string_view text) {
+  constexpr std::string_view kNotATrailingConsonant = "\u11A7";
+  std::string out;
+  for (;;) {
+    const std::size_t cut = text.find(kNotATrailingConsonant);
+    const std::string_view piece = text.substr(0, cut);
+    utf8proc_uint8_t* mapped = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(piece.data()), static_cast<utf8proc_ssize_t>(piece.size()),
+        &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    require(length >= 0 && mapped != nullptr, "utf8proc maps repaired text");
+    out.append(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+    std::free(mapped);
+    if (cut == std::string_view::npos) return out;
+    out.append(kNotATrailingConsonant);
+    text.remove_prefix(cut + kNotATrailingConsonant.size());
+  }
+}
+
 void checkNfc(std::string_view raw, const std::string& repaired) {
   const std::string nfc = unicode::toNFC(raw);
   require(unicode::isValidUtf8(nfc), "NFC gives valid UTF-8");
   require(unicode::toNFC(nfc) == nfc, "NFC of NFC is unchanged");
   require(unicode::canonicallyEqual(repaired, nfc), "the text and its NFC are canonically equal");
   // utf8proc on the whole text, with no shortcut for text below U+0300.
-  utf8proc_uint8_t* mapped = nullptr;
-  const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(repaired.data()),
-                   static_cast<utf8proc_ssize_t>(repaired.size()), &mapped,
-                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-  require(length >= 0 && mapped != nullptr, "utf8proc maps repaired text");
-  const bool same =
-      nfc == std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
-  std::free(mapped);
-  require(same, "NFC matches utf8proc");
+  require(nfc == libraryNFC(repaired), "NFC matches utf8proc");
+  require(unicode::isNFC(raw) == (nfc == raw), "the check agrees with the conversion");
 }
 
 std::int64_t readInt(const std::uint8_t* p, int bytes) {

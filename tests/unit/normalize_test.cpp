@@ -144,6 +144,9 @@ TEST(Normalize, ComposesReordersAndRepairs) {
       {"singleton", "\u212B", "\u00C5"},
       {"marks reordered", "a\u0301\u0323", "\u1EA1\u0301"},
       {"hangul jamo", "\u1100\u1161\u11A8", "\uAC01"},
+      // U+11A7 is no trailing consonant: it stays (utf8proc drops it).
+      {"hangul filler after a syllable", "\uAC00\u11A7", "\uAC00\u11A7"},
+      {"hangul filler after jamo", "\u1100\u1161\u11A7", "\uAC00\u11A7"},
       {"malayalam two-part vowel", "\u0D15\u0D46\u0D3E", "\u0D15\u0D4A"},
       {"ill-formed bytes",
        "\xFF"
