@@ -25,6 +25,10 @@ DispatchQueues::DispatchQueues() {
 }
 
 DispatchQueues::~DispatchQueues() {
+  // A thread still writing its wake-up byte finishes before the pipe closes
+  // (a write to a closed, perhaps reused, fd would hit some other file).
+  { std::lock_guard lock(mainMutex_); }
+  while (wakesInFlight_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   {
     std::lock_guard lock(timerMutex_);
     timerQuit_ = true;
@@ -41,19 +45,29 @@ std::uint64_t DispatchQueues::monotonicNanoseconds() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-void DispatchQueues::wakeLocked() {
-  if (wakePending_ || wakeWrite_ < 0) return;
-  wakePending_ = true;
+bool DispatchQueues::claimWakeLocked() {
+  if (wakeWrite_ < 0 || wakePending_.exchange(true, std::memory_order_acq_rel)) return false;
+  wakesInFlight_.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+void DispatchQueues::sendWake() {
   const char byte = 0;
   while (::write(wakeWrite_, &byte, 1) < 0 && errno == EINTR) {
   }
+  // The last touch of this object by the waking thread.
+  wakesInFlight_.fetch_sub(1, std::memory_order_release);
 }
 
 bool DispatchQueues::enqueueMain(std::function<void()> work) {
-  std::lock_guard lock(mainMutex_);
-  if (mainStopped_.load(std::memory_order_relaxed)) return false;
-  mainTasks_.push_back(std::move(work));
-  wakeLocked();
+  bool wake = false;
+  {
+    std::lock_guard lock(mainMutex_);
+    if (mainStopped_.load(std::memory_order_relaxed)) return false;
+    mainTasks_.push_back(std::move(work));
+    wake = claimWakeLocked();
+  }
+  if (wake) sendWake();
   return true;
 }
 
@@ -79,8 +93,8 @@ void DispatchQueues::runMainLoop() {
     }
   }
   // Work queued after the stop is dropped, which releases its waiters too.
-  // Taken under the lock: the loop cannot return, and its owner cannot
-  // destroy the queues, while a stopping thread still holds it.
+  // Taken under the lock: the loop cannot return while a stopping thread
+  // still holds it (its wake-up byte the destructor waits for).
   std::vector<std::function<void()>> dropped;
   std::lock_guard lock(mainMutex_);
   dropped.swap(mainTasks_);
@@ -104,12 +118,12 @@ void DispatchQueues::waitForWork(PollSet& set) {
   if (fds[0].revents != 0) {
     // At most one byte is ever pending, so one read empties the pipe. Read
     // before the flag is cleared: a task queued in between finds the flag
-    // still set and writes nothing, and the loop takes its queue next.
+    // still set and writes nothing, and the loop takes its queue next. No
+    // lock: a thread that queued work under it may still be writing.
     char bytes[64];
     while (::read(wakeRead_, bytes, sizeof bytes) < 0 && errno == EINTR) {
     }
-    std::lock_guard lock(mainMutex_);
-    wakePending_ = false;
+    wakePending_.store(false, std::memory_order_release);
   }
   for (std::size_t i = 0; i < watches.size(); ++i) {
     short ready = fds[i + 1].revents;
@@ -129,9 +143,13 @@ void DispatchQueues::waitForWork(PollSet& set) {
 }
 
 void DispatchQueues::stopMainLoop() {
-  std::lock_guard lock(mainMutex_);
-  mainStopped_.store(true, std::memory_order_release);
-  wakeLocked();
+  bool wake = false;
+  {
+    std::lock_guard lock(mainMutex_);
+    mainStopped_.store(true, std::memory_order_release);
+    wake = claimWakeLocked();
+  }
+  if (wake) sendWake();
 }
 
 void DispatchQueues::dispatchSyncMain(std::function<void()> work) {
@@ -155,19 +173,27 @@ void DispatchQueues::dispatchSyncMain(std::function<void()> work) {
 void DispatchQueues::dispatchAsyncMain(std::function<void()> work) { enqueueMain(std::move(work)); }
 
 void DispatchQueues::watchFileDescriptor(int fd, std::function<void()> onReadable) {
-  std::lock_guard lock(mainMutex_);
-  std::erase_if(watches_, [&](const Watch& watch) { return watch.fd == fd; });
-  watches_.push_back({fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
-  watchesVersion_.fetch_add(1, std::memory_order_release);
-  // A loop asleep in poll must add the fd to its set now.
-  wakeLocked();
+  bool wake = false;
+  {
+    std::lock_guard lock(mainMutex_);
+    std::erase_if(watches_, [&](const Watch& watch) { return watch.fd == fd; });
+    watches_.push_back({fd, std::make_shared<std::function<void()>>(std::move(onReadable))});
+    watchesVersion_.fetch_add(1, std::memory_order_release);
+    // A loop asleep in poll must add the fd to its set now.
+    wake = claimWakeLocked();
+  }
+  if (wake) sendWake();
 }
 
 void DispatchQueues::unwatchFileDescriptor(int fd) {
-  std::lock_guard lock(mainMutex_);
-  if (std::erase_if(watches_, [&](const Watch& watch) { return watch.fd == fd; }) == 0) return;
-  watchesVersion_.fetch_add(1, std::memory_order_release);
-  wakeLocked();
+  bool wake = false;
+  {
+    std::lock_guard lock(mainMutex_);
+    if (std::erase_if(watches_, [&](const Watch& watch) { return watch.fd == fd; }) == 0) return;
+    watchesVersion_.fetch_add(1, std::memory_order_release);
+    wake = claimWakeLocked();
+  }
+  if (wake) sendWake();
 }
 
 void DispatchQueues::dispatchBackground(std::function<void()> work) { std::thread(std::move(work)).detach(); }

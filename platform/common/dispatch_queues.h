@@ -69,8 +69,12 @@ class DispatchQueues {
 
   /// Queues a task; false (and the task dropped) once the loop has stopped.
   bool enqueueMain(std::function<void()> work);
-  /// Writes the wake-up byte; called with mainMutex_ held.
-  void wakeLocked();
+  /// Called with mainMutex_ held: whether this thread is to write the
+  /// wake-up byte (none is pending yet), counted as in flight if so.
+  bool claimWakeLocked();
+  /// Writes the claimed wake-up byte, after mainMutex_ is released: the main
+  /// thread it wakes must not find the lock still held.
+  void sendWake();
   /// Sleeps until a wake-up or a watched fd; runs the ready watches.
   void waitForWork(PollSet& set);
   void timerLoop();
@@ -85,7 +89,8 @@ class DispatchQueues {
   // rebuilds its poll set only when they change).
   std::mutex mainMutex_;
   std::vector<std::function<void()>> mainTasks_;
-  bool wakePending_ = false;
+  std::atomic<bool> wakePending_{false};         // cleared by the loop without the lock
+  std::atomic<std::uint32_t> wakesInFlight_{0};  // claimed, not yet written
   std::atomic<bool> mainStopped_{false};
   std::vector<Watch> watches_;
   std::atomic<std::uint64_t> watchesVersion_{0};

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,6 +99,20 @@ TEST(DispatchQueues, StopReleasesACallerWhoseWorkWasDropped) {
   // After the stop, the call returns at once.
   queues.dispatchSyncMain([&] { droppedRan = true; });
   EXPECT_FALSE(droppedRan.load());
+}
+
+// The thread that stops the loop may still be writing its wake-up byte when
+// the loop returns and the queues are destroyed: the write must not reach a
+// closed (perhaps already reused) descriptor. Under the sanitizers this
+// fails as a use after free or a race when the queues do not wait for it.
+TEST(DispatchQueues, AThreadStillWakingTheLoopFinishesBeforeTheQueuesGo) {
+  for (int round = 0; round < 300; ++round) {
+    auto queues = std::make_unique<DispatchQueues>();
+    std::thread stopper([q = queues.get()] { q->stopMainLoop(); });
+    queues->runMainLoop();
+    queues.reset();
+    stopper.join();
+  }
 }
 
 struct Pipe {
