@@ -332,7 +332,9 @@ void benchSnapshot(const std::string& display) {
               atMost(1.5 * xclipMs, "<= 1.5x baseline"), xclipMs);
 }
 
-// 3. Milliseconds from XTestFakeKeyEvent to the line, per event.
+// 3. Milliseconds from XTestFakeKeyEvent to the line, per event, and the CPU
+// the tap spends per event against a one-thread XInput 2 listener that hears
+// the same events at the same time (so load on the machine falls on both).
 void benchKeyTap(const std::string& display, Display* x) {
   std::string secret = tavu::test::makeSecret();
   HelperProcess tap({"--keytap"}, helperEnvironment(display, secret));
@@ -342,31 +344,44 @@ void benchKeyTap(const std::string& display, Display* x) {
     std::fprintf(stderr, "key tap did not start\n");
     return;
   }
+  ::setenv("DISPLAY", display.c_str(), 1);
+  tavu::bench::ChildProcess listener(std::string(TAVU_BENCH_DIR) + "/xi2_listener", {});
+  std::string line;
+  const bool listening = listener.readLine(&line) && line == "ready";
+  if (!listening) std::fprintf(stderr, "xi2_listener did not start: no baseline\n");
   KeyCode key = XKeysymToKeycode(x, XK_a);
   std::vector<double> latencies;
   const double cpuBefore = tavu::bench::processCpuNs(tap.pid());
+  const double listenerBefore = listener.cpuNs();
   for (int i = 0; i < kTapEvents; ++i) {
     bool down = i % 2 == 0;
     auto start = Clock::now();
     XTestFakeKeyEvent(x, key, down ? True : False, CurrentTime);
     XFlush(x);
-    std::optional<std::string> line = tap.readLine(5s);
+    std::optional<std::string> reported = tap.readLine(5s);
     latencies.push_back(msSince(start));
-    if (!line || line->find(down ? "keydown" : "keyup") == std::string::npos) {
-      std::fprintf(stderr, "unexpected key-tap line: %s\n", line ? line->c_str() : "(none)");
+    if (!reported || reported->find(down ? "keydown" : "keyup") == std::string::npos) {
+      std::fprintf(stderr, "unexpected key-tap line: %s\n", reported ? reported->c_str() : "(none)");
       return;
     }
     std::this_thread::sleep_for(1ms);  // events one at a time, not a burst
   }
-  // Everything the helper spent over the events, idle waits between them
+  // Everything each spent over the events, idle waits between them
   // included: what a user pays per keystroke.
   const double cpuUsPerEvent = (tavu::bench::processCpuNs(tap.pid()) - cpuBefore) / 1000 / kTapEvents;
+  int heard = 0;
+  while (listening && heard < kTapEvents && listener.readLine()) ++heard;
+  const double listenerUsPerEvent = (listener.cpuNs() - listenerBefore) / 1000 / kTapEvents;
   tap.write(R"({"op":"shutdown"})"
             "\n");
   tap.wait();
-  printFigure(
-      "x11 key tap, helper CPU per reported event (all threads; no baseline: no other program reports keys)",
-      cpuUsPerEvent, "us", atMost(15, "<= 15 us"));
+  const std::string name =
+      "x11 key tap, helper CPU per reported event, all threads (vs one-thread XI2 listener)";
+  if (listening && heard == kTapEvents) {
+    printFigure(name, cpuUsPerEvent, "us", atMost(15, "<= 15 us"), listenerUsPerEvent);
+  } else {
+    printFigure(name, cpuUsPerEvent, "us", atMost(15, "<= 15 us"));
+  }
   double p50 = percentile(latencies, 0.5), p99 = percentile(latencies, 0.99);
   printFigure("x11 key tap, XTest event to line p50", p50, "ms", atMost(1.0, "< 1 ms"));
   printFigure("x11 key tap, XTest event to line p99", p99, "ms");
