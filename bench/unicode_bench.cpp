@@ -3,6 +3,7 @@
 // value in under 5 ms; the NFC check and conversion against the
 // normalisation library's own conversion, in interleaved rounds.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -157,15 +158,21 @@ std::string libraryNFD(const std::string& text) {
   return out;
 }
 
-// MB/s of `ours` and of `baseline` on `bytes` bytes: the median of rounds
-// taken in turn, so load on the machine falls on both alike.
+// MB/s of `ours` and of `baseline` on `bytes` bytes, per second of this
+// thread's CPU time: the median of rounds taken in turn. Wall time would
+// count the time other work on the machine held the core (on a loaded
+// 2-core machine, most of it); CPU time counts the work alone.
 std::pair<double, double> interleavedRates(std::size_t bytes, const std::function<void()>& ours,
                                            const std::function<void()>& baseline, bool quick) {
-  using Clock = std::chrono::steady_clock;
-  auto seconds = [](const std::function<void()>& work) {
-    auto start = Clock::now();
+  auto cpuSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  };
+  auto seconds = [&](const std::function<void()>& work) {
+    const double start = cpuSeconds();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return cpuSeconds() - start;
   };
   std::vector<double> mine, theirs;
   for (int round = 0; round < (quick ? 5 : 21); ++round) {
@@ -189,22 +196,22 @@ void printNfcFigures(bool quick) {
   auto [check, checkBase] = interleavedRates(
       nfcMixed.size(), [&] { sink = isNFC(nfcMixed); }, [&] { sink = libraryNFC(nfcMixed) == nfcMixed; },
       quick);
-  printFigure("isNFC, mixed 1 MB already in NFC (vs library NFC + compare)", check, "MB/s",
+  printFigure("isNFC, mixed 1 MB already in NFC, per CPU second (vs library NFC + compare)", check, "MB/s",
               atLeast(1000, ">= 1000 MB/s"), checkBase);
   auto [asciiCheck, asciiBase] = interleavedRates(
       nfcAsciiHeavy.size(), [&] { sink = isNFC(nfcAsciiHeavy); },
       [&] { sink = libraryNFC(nfcAsciiHeavy) == nfcAsciiHeavy; }, quick);
-  printFigure("isNFC, prose 1 MB already in NFC (vs library NFC + compare)", asciiCheck, "MB/s",
-              atLeast(1000, ">= 1000 MB/s"), asciiBase);
+  printFigure("isNFC, prose 1 MB already in NFC, per CPU second (vs library NFC + compare)", asciiCheck,
+              "MB/s", atLeast(1000, ">= 1000 MB/s"), asciiBase);
   auto [decomposed, decomposedBase] = interleavedRates(
       nfdMixed.size(), [&] { sink = toNFC(nfdMixed).size() > 0; },
       [&] { sink = libraryNFC(nfdMixed).size() > 0; }, quick);
-  printFigure("toNFC, mixed 1 MB decomposed (vs library NFC)", decomposed, "MB/s",
+  printFigure("toNFC, mixed 1 MB decomposed, per CPU second (vs library NFC)", decomposed, "MB/s",
               atLeast(150, ">= 150 MB/s"), decomposedBase);
   auto [composed, composedBase] = interleavedRates(
       nfcMixed.size(), [&] { sink = toNFC(nfcMixed).size() > 0; },
       [&] { sink = libraryNFC(nfcMixed).size() > 0; }, quick);
-  printFigure("toNFC, mixed 1 MB already in NFC (vs library NFC)", composed, "MB/s",
+  printFigure("toNFC, mixed 1 MB already in NFC, per CPU second (vs library NFC)", composed, "MB/s",
               atLeast(150, ">= 150 MB/s"), composedBase);
   (void)sink;
 }
