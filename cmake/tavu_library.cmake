@@ -20,16 +20,66 @@ function(tavu_check_includes name files includes)
 endfunction()
 
 # tavu_library(<name> SOURCES <files> [INCLUDES <path prefixes>] [LINKS <targets>]
-#              [ELSEWHERE <files of this folder built by another target or build>])
+#              [ELSEWHERE <files of this folder built by another target or build>]
+#              [MODULE <entry file> <module file name>])
+# With MODULE, the library is also built into a module that the executable
+# loads at run time (see tavu_backend_module), from the library and the entry
+# file, which is checked like the library's own files.
 function(tavu_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES;LINKS;ELSEWHERE" ${ARGN})
-  tavu_require_listed(${CMAKE_CURRENT_SOURCE_DIR} ${ARG_SOURCES} ${ARG_ELSEWHERE})
+  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES;LINKS;ELSEWHERE;MODULE" ${ARGN})
+  list(GET ARG_MODULE 0 entry)
+  tavu_require_listed(${CMAKE_CURRENT_SOURCE_DIR} ${ARG_SOURCES} ${ARG_ELSEWHERE} ${entry})
   list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE files)
   add_library(${name} STATIC ${files})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TAVU_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-  tavu_check_includes(${name} "${files}" "${ARG_INCLUDES}")
+  set(checked ${files})
+  if(ARG_MODULE)
+    list(GET ARG_MODULE 1 moduleName)
+    tavu_backend_module(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${entry} ${moduleName})
+    list(APPEND checked ${CMAKE_CURRENT_SOURCE_DIR}/${entry})
+  endif()
+  tavu_check_includes(${name} "${checked}" "${ARG_INCLUDES}")
+endfunction()
+
+# tavu_backend_module(<library> <entry file> <module file name>)
+# A desktop backend as a module (<library>_module): the executable loads it
+# with dlopen only when it picks that backend, so neither its start nor a
+# machine without a desktop pays for the desktop's libraries. The module holds
+# its own copy of what it uses of the static libraries below it and exports
+# only its entry file's symbols marked for export.
+function(tavu_backend_module library entry moduleName)
+  set(module ${library}_module)
+  add_library(${module} MODULE ${entry})
+  target_compile_options(${module} PRIVATE ${TAVU_WARNINGS})
+  target_link_libraries(${module} PRIVATE ${library})
+  target_link_options(${module} PRIVATE LINKER:--exclude-libs,ALL)
+  set_target_properties(${module} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${moduleName}
+    # Next to the executable, where it looks first.
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # Everything linked into the module is position-independent.
+  set(pending ${library})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(type ${current} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      set_target_properties(${current} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      get_target_property(links ${current} LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endif()
+  endwhile()
+  install(TARGETS ${module} LIBRARY DESTINATION ${TAVU_MODULE_INSTALL_DIR})
+  add_dependencies(TavuSystemHelperModules ${module})
 endfunction()
 
 # tavu_library_sources(<name> SOURCES <files> [INCLUDES <path prefixes>] [ELSEWHERE <files>])

@@ -1,17 +1,14 @@
 // The one place that knows which backends were built and picks one at start.
+// The desktop backends are modules, loaded only once one is picked.
 #include <cstdio>
 #include <string>
 
+#include "platform/backend_loader.h"
+#include "platform/backend_module.h"
 #include "platform/common/process_environment.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 
-#if defined(TAVU_HAVE_X11)
-#include "platform/x11/x11_platform.h"
-#endif
-#if defined(TAVU_HAVE_WAYLAND)
-#include "platform/wayland/wayland_platform.h"
-#endif
 #if defined(TAVU_HAVE_MACOS)
 #include "platform/macos/mac_platform.h"
 #endif
@@ -37,7 +34,7 @@ std::unique_ptr<Platform> selectPlatform() {
   const bool waylandSession = !common::environmentValue("WAYLAND_DISPLAY").value_or("").empty();
 #if defined(TAVU_HAVE_WAYLAND)
   if (forced == "wayland" || (forced.empty() && waylandSession)) {
-    wayland::WaylandStart start = wayland::makeWaylandPlatform();
+    BackendStart start = startBackendModule(kWaylandModuleFile);
     if (start.platform) return std::move(start.platform);
     if (forced == "wayland") {
       return refuseForcedBackend(
@@ -52,7 +49,16 @@ std::unique_ptr<Platform> selectPlatform() {
   }
 #endif
 #if defined(TAVU_HAVE_X11)
-  if (auto x11 = x11::makeX11Platform()) return x11;
+  // Without a display name X11 opens no display, so its libraries are not
+  // loaded only to find that out.
+  if (!common::environmentValue("DISPLAY").value_or("").empty()) {
+    BackendStart start = startBackendModule(kX11ModuleFile);
+    if (start.platform) return std::move(start.platform);
+    if (forced == "x11" && !start.loaded) {
+      return refuseForcedBackend("TAVU_PLATFORM=x11, but the X11 backend cannot start: " + start.failure +
+                                 ".");
+    }
+  }
 #endif
   if (forced == "x11") {
     return refuseForcedBackend(

@@ -51,6 +51,8 @@ const std::vector<std::string>& launcher() {
   return words;
 }
 
+std::string builtHelperPath() { return TAVU_HELPER_PATH; }
+
 std::string makeSecret() {
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device rd;
@@ -60,7 +62,7 @@ std::string makeSecret() {
 }
 
 HelperProcess::HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env,
-                             std::vector<int> closed)
+                             std::vector<int> closed, std::string program)
     : closed_(std::move(closed)) {
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
@@ -75,7 +77,7 @@ HelperProcess::HelperProcess(std::vector<std::string> args, std::map<std::string
     if (entry.rfind("TAVU_", 0) != 0 && !env.count(name)) envStrings.push_back(entry);
   }
   for (auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  args.insert(args.begin(), TAVU_HELPER_PATH);
+  args.insert(args.begin(), program.empty() ? builtHelperPath() : std::move(program));
   args.insert(args.begin(), launcher().begin(), launcher().end());
   pid_ = ::fork();
   if (pid_ == 0) {

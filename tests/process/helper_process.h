@@ -18,6 +18,9 @@ namespace tavu::test {
 /// valgrind), or nothing: the helper is started directly.
 const std::vector<std::string>& launcher();
 
+/// The helper executable of this build, in the build tree.
+std::string builtHelperPath();
+
 /// A random 32-byte printable secret.
 std::string makeSecret();
 
@@ -27,8 +30,9 @@ class HelperProcess {
   /// own, minus TAVU_* variables, with `env` set over it (TAVU_PLATFORM defaults to
   /// headless so process tests never touch a real desktop). The standard
   /// descriptors in `closed` (0, 1, 2) are closed in the child before it starts.
+  /// A non-empty `program` replaces builtHelperPath() (a copy of it elsewhere).
   HelperProcess(std::vector<std::string> args, std::map<std::string, std::string> env = {},
-                std::vector<int> closed = {});
+                std::vector<int> closed = {}, std::string program = "");
   ~HelperProcess();
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
