@@ -50,11 +50,19 @@ deb=$out/tavusystemhelper_2.0.0_$(dpkg --print-architecture).deb
 
 step "cmake --install --prefix"
 cmake --install "$build" --prefix "$stage" >/dev/null
-for f in bin/TavuSystemHelper share/man/man1/TavuSystemHelper.1 share/doc/tavusystemhelper/protocol.md \
-  share/doc/tavusystemhelper/README.md; do
+for f in bin/TavuSystemHelper lib/tavusystemhelper/tavusystemhelper-x11.so \
+  lib/tavusystemhelper/tavusystemhelper-wayland.so share/man/man1/TavuSystemHelper.1 \
+  share/doc/tavusystemhelper/protocol.md share/doc/tavusystemhelper/README.md; do
   [ -f "$stage/$f" ] || fail "cmake --install --prefix left out $f"
 done
 [ "$("$stage/bin/TavuSystemHelper" --version)" = "TavuSystemHelper 2.0.0" ] || fail "staged binary"
+# The executable itself links no desktop library; its modules do.
+needed=$(objdump -p "$stage/bin/TavuSystemHelper" | awk '$1 == "NEEDED" { print $2 }')
+grep -Eq 'libX11|libxcb|libwayland|libatspi|libglib|libdbus' <<<"$needed" && fail "the executable links: $needed"
+# The staged module is found relative to the staged executable (loaded: the
+# X11 backend itself says there is no display).
+forced=$(TAVU_PLATFORM=x11 DISPLAY=:4711 "$stage/bin/TavuSystemHelper" --self-test 2>&1) && fail "forced x11 ran"
+grep -q 'cannot start (no display' <<<"$forced" || fail "the staged X11 module was not loaded: $forced"
 
 step "package fields and contents"
 dpkg-deb -I "$deb"
@@ -69,7 +77,8 @@ for lib in libc6 libstdc++6 libsimdjson libutf8proc libx11-6 libxcb1 libxtst6 li
 done
 contents=$(dpkg-deb -c "$deb")
 echo "$contents"
-for f in ./usr/bin/TavuSystemHelper ./usr/share/man/man1/TavuSystemHelper.1 \
+for f in ./usr/bin/TavuSystemHelper ./usr/lib/tavusystemhelper/tavusystemhelper-x11.so \
+  ./usr/lib/tavusystemhelper/tavusystemhelper-wayland.so ./usr/share/man/man1/TavuSystemHelper.1 \
   ./usr/share/doc/tavusystemhelper/protocol.md ./usr/share/doc/tavusystemhelper/README.md; do
   grep -q " $f\$" <<<"$contents" || fail "the package lacks $f"
 done
@@ -88,6 +97,8 @@ trap 'installed && apt_get remove -y tavusystemhelper >/dev/null' EXIT
 apt_get install -y "$deb"
 [ "$(command -v TavuSystemHelper)" = /usr/bin/TavuSystemHelper ] || fail "TavuSystemHelper is not /usr/bin"
 [ "$(/usr/bin/TavuSystemHelper --version)" = "TavuSystemHelper 2.0.0" ] || fail "--version"
+forced=$(TAVU_PLATFORM=x11 DISPLAY=:4711 /usr/bin/TavuSystemHelper --self-test 2>&1) && fail "forced x11 ran"
+grep -q 'cannot start (no display' <<<"$forced" || fail "the installed X11 module was not loaded: $forced"
 self_test=$(TAVU_PLATFORM=headless /usr/bin/TavuSystemHelper --self-test) || fail "--self-test: $self_test"
 [ "$self_test" = SELF_TEST_OK ] || fail "--self-test printed: $self_test"
 secret=0123456789abcdef0123456789abcdef
@@ -100,6 +111,7 @@ apt_get remove -y tavusystemhelper
 trap - EXIT
 installed && fail "still installed after removal"
 [ ! -e /usr/bin/TavuSystemHelper ] || fail "/usr/bin/TavuSystemHelper left behind"
+[ ! -e /usr/lib/tavusystemhelper ] || fail "/usr/lib/tavusystemhelper left behind"
 
 echo
 echo "PASS: $deb"
