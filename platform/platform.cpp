@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <utility>
+#include <variant>
 
 namespace tavu::platform {
 
@@ -15,6 +17,22 @@ void NewPasteboardItem::setDataForType(Bytes data, std::string_view type) {
 
 void NewPasteboardItem::setStringForType(std::string_view text, std::string_view type) {
   setDataForType(Bytes(text.begin(), text.end()), type);
+}
+
+AXTextExcerpt Platform::copyTextAroundSelection(const AXElement& element, std::int64_t /*radius*/) {
+  AXCopyResult value = copyAttributeValue(element, "AXValue");
+  if (value.error != AXError::kSuccess) return {value.error, {}, {}};
+  auto* text = std::get_if<std::string>(&value.value);
+  if (text == nullptr) return {AXError::kNoValue, {}, {}};
+  AXTextExcerpt excerpt{AXError::kSuccess, std::move(*text), {}};
+  // Only a range that starts at 0 or later places the cursor; its length
+  // plays no part.
+  AXCopyResult range = copyAttributeValue(element, "AXSelectedTextRange");
+  const auto* location = std::get_if<AXRange>(&range.value);
+  if (range.error == AXError::kSuccess && location != nullptr && location->location >= 0) {
+    excerpt.selectionStart = location->location;
+  }
+  return excerpt;
 }
 
 }  // namespace tavu::platform

@@ -79,6 +79,24 @@ struct AXCopyResult {
   AXValue value;
 };
 
+/// Part of a text element's value around the start of its selected-text
+/// range, for readers that need only the text near the cursor. A document of
+/// megabytes need not be copied whole to cut 1600 units out of it.
+struct AXTextExcerpt {
+  /// kSuccess, or why "AXValue" could not be read as a string.
+  AXError error = AXError::kNoValue;
+  /// Whole characters of the value, as "AXValue" gives them, from a character
+  /// boundary that is the value's start or lies at least the asked radius of
+  /// UTF-16 units before the selection start, to one that is the value's end
+  /// or lies at least that radius after it. Empty only for an empty value.
+  std::string text;
+  /// The selected-text range's location in UTF-16 units from the start of
+  /// `text` (a location past the value's end means its end). Nothing when the
+  /// element reports no range or a negative location: `text` then reaches the
+  /// value's end, where the cursor is taken to be.
+  std::optional<std::int64_t> selectionStart;
+};
+
 // ---------------------------------------------------------------------------
 // Pasteboards
 
@@ -276,6 +294,11 @@ class Platform {
   virtual AXElementRef createSystemWideElement() = 0;
   /// AXUIElementCopyAttributeValue.
   virtual AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute) = 0;
+  /// The text around the start of the element's selected-text range, at
+  /// least `radius` UTF-16 units on each side where the value has them. A
+  /// backend that can read a range of the text overrides this; by default it
+  /// is the whole "AXValue" with the location of "AXSelectedTextRange".
+  virtual AXTextExcerpt copyTextAroundSelection(const AXElement& element, std::int64_t radius);
 
   // Workspace (NSWorkspace, NSRunningApplication).
   virtual std::optional<RunningApplication> frontmostApplication() = 0;

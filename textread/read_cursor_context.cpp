@@ -1,9 +1,7 @@
 #include "textread/read_cursor_context.h"
 
 #include <limits>
-#include <optional>
 #include <string>
-#include <variant>
 
 #include "probes/accessibility_probes.h"
 #include "textread/text_read_common.h"
@@ -28,29 +26,22 @@ Response failure(std::int64_t protocolVersion, std::string_view id, std::string_
   return textReadFailure(protocolVersion, id, code);
 }
 
-// The location of the selected-text range, when the element reports a range
-// that starts at 0 or later; the length of the selection plays no part.
-std::optional<std::int64_t> selectionStart(platform::Platform& platform, const platform::AXElement& element) {
-  platform::AXCopyResult copied = platform.copyAttributeValue(element, "AXSelectedTextRange");
-  if (copied.error != platform::AXError::kSuccess) return std::nullopt;
-  const auto* range = std::get_if<platform::AXRange>(&copied.value);
-  if (range == nullptr || range->location < 0) return std::nullopt;
-  return range->location;
-}
-
 // From the focused element on: its value and the window around its cursor.
 Response readFocusedContext(platform::Platform& platform, std::string_view id, std::int64_t protocolVersion) {
   platform::AXElementRef focused = copyFocusedElement(platform);
   if (!focused) return failure(protocolVersion, id, "no_focus");
   if (isElementSecureField(platform, *focused)) return failure(protocolVersion, id, "secure_input");
-  std::optional<std::string> value = copyStringAttribute(platform, *focused, "AXValue");
-  if (!value || value->empty()) return failure(protocolVersion, id, "empty_value");
+  // Only the text around the cursor is read where the platform can: its
+  // position there is all the window needs.
+  platform::AXTextExcerpt excerpt = platform.copyTextAroundSelection(*focused, kWindowRadius);
+  if (excerpt.error != platform::AXError::kSuccess || excerpt.text.empty()) {
+    return failure(protocolVersion, id, "empty_value");
+  }
   // Without a usable range the cursor is the end of the text; the window
   // clamps any cursor to the text's length. Its ends never split a surrogate
   // pair: half a pair cannot be written as UTF-8, so that character is left out.
-  const std::int64_t cursor =
-      selectionStart(platform, *focused).value_or(std::numeric_limits<std::int64_t>::max());
-  return context(protocolVersion, id, unicode::utf16CursorWindow(*value, cursor, kWindowRadius));
+  const std::int64_t cursor = excerpt.selectionStart.value_or(std::numeric_limits<std::int64_t>::max());
+  return context(protocolVersion, id, unicode::utf16CursorWindow(excerpt.text, cursor, kWindowRadius));
 }
 
 }  // namespace

@@ -98,6 +98,20 @@ AXCopyResult AtspiAccessibility::copyAttributeValue(const AXElement& element, st
   return impl_->toCopyResult(std::move(*outcome));
 }
 
+AXTextExcerpt AtspiAccessibility::copyTextAroundSelection(const AXElement& element, std::int64_t radius) {
+  const auto* target = dynamic_cast<const AtspiElement*>(&element);
+  if (target == nullptr || target->session() != impl_->session.get()) {
+    return {AXError::kIllegalArgument, {}, {}};
+  }
+  auto excerpt = impl_->session->callWithin<AXTextExcerpt>(
+      [accessible = target->accessible(), radius](AtspiContext& context) {
+        return readTextAround(context, accessible, radius);
+      },
+      Clock::now() + kCallerBound);
+  if (!excerpt) return {AXError::kCannotComplete, {}, {}};
+  return std::move(*excerpt);
+}
+
 std::vector<AtspiAccessibility::Window> AtspiAccessibility::windows() {
   Clock::time_point now = Clock::now();
   Clock::time_point budget = now + kRequestBudget;

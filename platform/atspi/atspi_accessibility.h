@@ -38,6 +38,11 @@ class AtspiAccessibility {
   /// kInvalidUIElement; no answer in time: kCannotComplete. Any thread.
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
 
+  /// The text around the start of an element's selection, read as a range
+  /// of the text rather than whole (Platform::copyTextAroundSelection). The
+  /// same errors as copyAttributeValue's "AXValue". Any thread.
+  AXTextExcerpt copyTextAroundSelection(const AXElement& element, std::int64_t radius);
+
   /// A top-level window of an accessible application.
   struct Window {
     std::int32_t pid = 0;

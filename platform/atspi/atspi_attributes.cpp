@@ -173,4 +173,15 @@ AttributeOutcome readAttribute(AtspiContext& context, AtspiAccessible* element, 
   return reader->second(context.health(), element);
 }
 
+AXTextExcerpt readTextAround(AtspiContext& context, AtspiAccessible* element, std::int64_t radius) {
+  if (element == nullptr) return {AXError::kAttributeUnsupported, {}, {}};
+  AppHealth& health = context.health();
+  auto role = fetchReadableRole(health, element);
+  if (!role.ok()) return {role.error, {}, {}};
+  auto text = fetchTextInterface(health, element);
+  if (!text.ok()) return {text.error, {}, {}};
+  return readTextAroundSelection(textQueries(health, element, text.value.get()),
+                                 fetchToolkit(health, element), radius);
+}
+
 }  // namespace tavu::platform::atspi

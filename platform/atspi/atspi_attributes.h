@@ -5,6 +5,7 @@
 #include <atspi/atspi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -37,5 +38,10 @@ struct AttributeOutcome {
 /// kAttributeUnsupported. Searches for the focused element stop at `deadline`.
 AttributeOutcome readAttribute(AtspiContext& context, AtspiAccessible* element, std::string_view attribute,
                                std::chrono::steady_clock::time_point deadline);
+
+/// The text of `element` around the start of its selection, read as a range
+/// (readTextAroundSelection). Password fields: kNoValue; an element without
+/// text (a checkbox, a slider): kAttributeUnsupported.
+AXTextExcerpt readTextAround(AtspiContext& context, AtspiAccessible* element, std::int64_t radius);
 
 }  // namespace tavu::platform::atspi

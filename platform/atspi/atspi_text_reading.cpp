@@ -1,6 +1,7 @@
 #include "platform/atspi/atspi_text_reading.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "unicode/utf16_window.h"
 #include "unicode/utf8.h"
@@ -74,6 +75,17 @@ std::int64_t utf16Units(std::string_view text, TextToolkit toolkit) {
   return static_cast<std::int64_t>(unicode::utf16Length(text));
 }
 
+// Where the first selection starts, else the caret, in the toolkit's
+// offsets: nothing when the element reports neither (or a negative caret).
+std::optional<int> selectionStartOffset(const TextQueries& queries, TextToolkit toolkit) {
+  auto selection = firstSelection(queries, toolkit);
+  if (!selection.ok()) return std::nullopt;
+  if (selection.value.start != selection.value.end) return selection.value.start;
+  auto caret = queries.caret();
+  if (!caret.ok() || caret.value < 0) return std::nullopt;
+  return caret.value;
+}
+
 }  // namespace
 
 TextToolkit textToolkitNamed(std::string_view toolkitName) {
@@ -136,6 +148,45 @@ Fetched<AXRange> readSelectionRange(const TextQueries& queries, TextToolkit tool
   if (!prefix.ok()) return {prefix.error, {}};
   std::int64_t location = utf16Units(unicode::leadingCodePoints(prefix.value, span.start), toolkit);
   return {AXError::kSuccess, AXRange{location, utf16Units(prefix.value, toolkit) - location}};
+}
+
+AXTextExcerpt readTextAroundSelection(const TextQueries& queries, TextToolkit toolkit, std::int64_t radius) {
+  auto count = queries.characterCount();
+  if (!count.ok()) return {count.error, {}, {}};
+  const std::optional<int> start = selectionStartOffset(queries, toolkit);
+  const std::int64_t anchor = std::clamp<std::int64_t>(start.value_or(count.value), 0, count.value);
+  // A character is one or two UTF-16 units, and one or two of Gecko's
+  // offsets, so `radius` offsets cover at least `radius` units; the two more
+  // on each side cover a Gecko filler at either end.
+  const std::int64_t reach = radius + 2;
+  std::int64_t from = std::max<std::int64_t>(anchor - reach, 0);
+  const std::int64_t to = std::min<std::int64_t>(anchor + reach, count.value);
+  // Gecko: a range that starts on the filler of the character before it
+  // would keep that filler; starting one earlier lets it be recognised, and
+  // that first character is dropped again below.
+  const bool dropFirst = toolkit == TextToolkit::kGecko && from > 0;
+  if (dropFirst) --from;
+  auto fetched = fetchText(queries, static_cast<int>(from), static_cast<int>(to));
+  if (!fetched.ok()) return {fetched.error, {}, {}};
+
+  std::string_view piece = fetched.value;
+  std::string cleaned, beforeAnchor;
+  if (toolkit == TextToolkit::kGecko) {
+    cleaned = withoutGeckoFillers(piece);
+    beforeAnchor = withoutGeckoFillers(unicode::leadingCodePoints(piece, anchor - from));
+    piece = cleaned;
+  } else {
+    beforeAnchor = std::string(unicode::leadingCodePoints(piece, anchor - from));
+  }
+  std::int64_t offset = static_cast<std::int64_t>(unicode::utf16Length(beforeAnchor));
+  if (dropFirst) {
+    std::string_view rest = afterFirstCodePoint(piece);
+    offset -= static_cast<std::int64_t>(unicode::utf16Length(piece.substr(0, piece.size() - rest.size())));
+    piece = rest;
+  }
+  AXTextExcerpt excerpt{AXError::kSuccess, std::string(piece), {}};
+  if (start) excerpt.selectionStart = offset;
+  return excerpt;
 }
 
 }  // namespace tavu::platform::atspi

@@ -56,6 +56,15 @@ Fetched<std::string> readWholeText(const TextQueries& queries, TextToolkit toolk
 /// the text readWholeText gives. kNoValue when there is neither.
 Fetched<AXRange> readSelectionRange(const TextQueries& queries, TextToolkit toolkit);
 
+/// The text around the start of the selection (readSelectionRange's
+/// location), read as a range of the toolkit's offsets rather than whole: at
+/// least `radius` UTF-16 units on each side where the text has them, the
+/// start's position given in UTF-16 units of the piece. The piece and that
+/// position place every window of up to `radius` units around the start
+/// exactly where readWholeText and readSelectionRange would. Without a
+/// selection or caret the piece is the end of the text and has no position.
+AXTextExcerpt readTextAroundSelection(const TextQueries& queries, TextToolkit toolkit, std::int64_t radius);
+
 /// `text` without Gecko's fillers: each U+FEFF right after a character above
 /// U+FFFF goes.
 std::string withoutGeckoFillers(std::string_view text);

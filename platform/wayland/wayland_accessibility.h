@@ -34,6 +34,9 @@ class WaylandAccessibility {
   /// system-wide element's "AXFocusedUIElement" has no value and every other
   /// attribute is unsupported.
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
+  /// The text around the selection's start, read as a range through the bus;
+  /// without one, what "AXValue" answers there.
+  AXTextExcerpt copyTextAroundSelection(const AXElement& element, std::int64_t radius);
   /// The top-level windows of the accessible applications and their
   /// processes; none without a bus.
   std::vector<AccessibleWindow> windows();

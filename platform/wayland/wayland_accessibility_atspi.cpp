@@ -25,6 +25,14 @@ AXElementRef WaylandAccessibility::createSystemWideElement() {
   return std::make_unique<AXElement>();
 }
 
+AXTextExcerpt WaylandAccessibility::copyTextAroundSelection(const AXElement& element, std::int64_t radius) {
+  if (auto* accessibility = bus_->get()) {
+    AXTextExcerpt excerpt = accessibility->copyTextAroundSelection(element, radius);
+    if (excerpt.error != AXError::kIllegalArgument) return excerpt;
+  }
+  return {attributeValueWithoutBus("AXValue").error, {}, {}};
+}
+
 AXCopyResult WaylandAccessibility::copyAttributeValue(const AXElement& element, std::string_view attribute) {
   if (auto* accessibility = bus_->get()) {
     AXCopyResult result = accessibility->copyAttributeValue(element, attribute);

@@ -14,6 +14,10 @@ AXCopyResult WaylandAccessibility::copyAttributeValue(const AXElement&, std::str
   return attributeValueWithoutBus(attribute);
 }
 
+AXTextExcerpt WaylandAccessibility::copyTextAroundSelection(const AXElement&, std::int64_t) {
+  return {attributeValueWithoutBus("AXValue").error, {}, {}};
+}
+
 std::vector<AccessibleWindow> WaylandAccessibility::windows() { return {}; }
 
 }  // namespace tavu::platform::wayland

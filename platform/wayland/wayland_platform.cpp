@@ -90,6 +90,9 @@ class WaylandPlatform : public Platform {
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute) override {
     return accessibility_.copyAttributeValue(element, attribute);
   }
+  AXTextExcerpt copyTextAroundSelection(const AXElement& element, std::int64_t radius) override {
+    return accessibility_.copyTextAroundSelection(element, radius);
+  }
 
   // sway's IPC where it runs, which has the pids; else the compositor's
   // window list with pids from the accessibility bus; else none.

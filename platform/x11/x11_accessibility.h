@@ -4,6 +4,7 @@
 // x11_accessibility_atspi.cpp, or x11_accessibility_no_atspi.cpp without it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +28,9 @@ class X11Accessibility {
   /// system-wide element's "AXFocusedUIElement" has no value and every other
   /// attribute is unsupported.
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
+  /// The text around the selection's start, read as a range through the bus;
+  /// without one, what "AXValue" answers there.
+  AXTextExcerpt copyTextAroundSelection(const AXElement& element, std::int64_t radius);
   /// Whether the focused element is a terminal's text (AT-SPI role terminal).
   bool focusedElementIsTerminal();
 

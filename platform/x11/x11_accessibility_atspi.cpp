@@ -27,6 +27,14 @@ AXElementRef X11Accessibility::createSystemWideElement() {
   return systemWideElementWithoutBus();
 }
 
+AXTextExcerpt X11Accessibility::copyTextAroundSelection(const AXElement& element, std::int64_t radius) {
+  if (auto* accessibility = bus_->get()) {
+    AXTextExcerpt excerpt = accessibility->copyTextAroundSelection(element, radius);
+    if (excerpt.error != AXError::kIllegalArgument) return excerpt;
+  }
+  return {attributeValueWithoutBus("AXValue").error, {}, {}};
+}
+
 AXCopyResult X11Accessibility::copyAttributeValue(const AXElement& element, std::string_view attribute) {
   if (auto* accessibility = bus_->get()) {
     AXCopyResult result = accessibility->copyAttributeValue(element, attribute);

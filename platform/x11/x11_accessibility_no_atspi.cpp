@@ -14,6 +14,10 @@ AXCopyResult X11Accessibility::copyAttributeValue(const AXElement&, std::string_
   return attributeValueWithoutBus(attribute);
 }
 
+AXTextExcerpt X11Accessibility::copyTextAroundSelection(const AXElement&, std::int64_t) {
+  return {attributeValueWithoutBus("AXValue").error, {}, {}};
+}
+
 bool X11Accessibility::focusedElementIsTerminal() { return false; }
 
 }  // namespace tavu::platform::x11

@@ -95,6 +95,9 @@ class X11Platform : public Platform {
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute) override {
     return accessibility_.copyAttributeValue(element, attribute);
   }
+  AXTextExcerpt copyTextAroundSelection(const AXElement& element, std::int64_t radius) override {
+    return accessibility_.copyTextAroundSelection(element, radius);
+  }
 
   std::optional<RunningApplication> frontmostApplication() override;
   std::optional<RunningApplication> runningApplication(std::int32_t pid) override;

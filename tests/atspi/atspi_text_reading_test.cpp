@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+
+#include "unicode/utf16_window.h"
 
 namespace tavu::platform::atspi {
 namespace {
@@ -251,6 +254,104 @@ TEST(AtspiTextReading, FailuresOfTheElementAreReported) {
   auto selected = readSelectionText(q, TextToolkit::kOther);
   ASSERT_TRUE(selected.ok());
   EXPECT_EQ(selected.value, "ab");
+}
+
+// The window cut from the piece read around the cursor is the one cut from
+// the whole text at the cursor the whole-text readers give.
+std::string windowFromWholeText(const TextQueries& q, TextToolkit toolkit, std::int64_t radius) {
+  auto whole = readWholeText(q, toolkit);
+  auto range = readSelectionRange(q, toolkit);
+  std::int64_t cursor = range.ok() ? range.value.location : std::numeric_limits<std::int64_t>::max();
+  return unicode::utf16CursorWindow(whole.value, cursor, radius);
+}
+
+std::string windowFromPiece(const TextQueries& q, TextToolkit toolkit, std::int64_t radius) {
+  AXTextExcerpt piece = readTextAroundSelection(q, toolkit, radius);
+  EXPECT_EQ(piece.error, AXError::kSuccess);
+  std::int64_t cursor = piece.selectionStart.value_or(std::numeric_limits<std::int64_t>::max());
+  return unicode::utf16CursorWindow(piece.text, cursor, radius);
+}
+
+// Every caret, every selection start and small radii put the window's ends
+// on every kind of boundary: inside a surrogate pair, between a base and its
+// combining mark, inside a ZWJ sequence or a flag, at Gecko's fillers, at a
+// U+FEFF of the text itself, at the text's ends.
+TEST(AtspiTextReading, PieceAroundTheCursorGivesTheWholeTextsWindow) {
+  const std::u32string documents[] = {
+      U"",
+      U"a",
+      U"\U0001F600",
+      U"plain ascii text",
+      U"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605",
+      U"a\U0001F600b\U0001F601cc\U0001F602ddd\U0001F603",
+      U"e\u0301e\u0301\u0302 n\u0303 \U0001D400\u0301",
+      U"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1EE\U0001F44B\U0001F3FD",
+      U"\uFEFF\U0001F600\uFEFF\uFEFFx\uFEFF",
+      U"\u65E5\u672C\u8A9E\U00020000\U00020001\u3002",
+  };
+  for (Kind kind : kKinds) {
+    for (const std::u32string& doc : documents) {
+      const int length = static_cast<int>(doc.size());
+      for (std::int64_t radius : {1, 2, 3, 5}) {
+        // Carets everywhere and one beyond the end; selections of 1 and 3.
+        for (int at = 0; at <= length + 1; ++at) {
+          for (int selected : {0, 1, 3}) {
+            if (at + selected > length && selected > 0) continue;
+            FakeText element{kind, doc, std::min(at, length), std::min(at + selected, length), at};
+            SCOPED_TRACE(std::string(kindName(kind)) + " doc " + utf8(doc) + " radius " +
+                         std::to_string(radius) + " at " + std::to_string(at) + " selected " +
+                         std::to_string(selected));
+            TextQueries q = element.queries();
+            EXPECT_EQ(windowFromPiece(q, toolkitOf(kind), radius),
+                      windowFromWholeText(q, toolkitOf(kind), radius));
+            // The piece holds the text's own characters only, no filler.
+            EXPECT_NE(utf8(doc).find(readTextAroundSelection(q, toolkitOf(kind), radius).text),
+                      std::string::npos);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(AtspiTextReading, PieceIsOnlyTheTextNearTheCursor) {
+  std::u32string doc;
+  for (int i = 0; i < 5000; ++i) doc += i % 7 == 0 ? U'\U0001F600' : U'a' + static_cast<char32_t>(i % 26);
+  for (Kind kind : kKinds) {
+    SCOPED_TRACE(kindName(kind));
+    FakeText element{kind, doc, 2500, 2500, 2500};
+    TextQueries q = element.queries();
+    int longest = 0;
+    auto read = q.text;
+    q.text = [&](int start, int end) {
+      longest = std::max(longest, end - start);
+      return read(start, end);
+    };
+    AXTextExcerpt piece = readTextAroundSelection(q, toolkitOf(kind), 800);
+    ASSERT_EQ(piece.error, AXError::kSuccess);
+    EXPECT_LE(longest, 1605);
+    EXPECT_EQ(unicode::utf16CursorWindow(piece.text, *piece.selectionStart, 800),
+              windowFromWholeText(element.queries(), toolkitOf(kind), 800));
+  }
+}
+
+TEST(AtspiTextReading, PieceWithoutCursorIsTheEndOfTheText) {
+  FakeText element{Kind::kGtk3, U"one two \U0001F600 three", 0, 0, 0};
+  TextQueries q = element.queries();
+  q.caret = [] { return Fetched<int>{AXError::kSuccess, -1}; };
+  AXTextExcerpt piece = readTextAroundSelection(q, TextToolkit::kOther, 4);
+  ASSERT_EQ(piece.error, AXError::kSuccess);
+  EXPECT_FALSE(piece.selectionStart.has_value());
+  EXPECT_TRUE(piece.text.ends_with("three"));
+  EXPECT_EQ(unicode::utf16CursorWindow(piece.text, std::numeric_limits<std::int64_t>::max(), 4), "hree");
+
+  // A failing count or text read is the value's failure.
+  q = element.queries();
+  q.characterCount = [] { return Fetched<int>{AXError::kCannotComplete, 0}; };
+  EXPECT_EQ(readTextAroundSelection(q, TextToolkit::kOther, 4).error, AXError::kCannotComplete);
+  q = element.queries();
+  q.text = [](int, int) { return Fetched<std::string>{AXError::kInvalidUIElement, {}}; };
+  EXPECT_EQ(readTextAroundSelection(q, TextToolkit::kOther, 4).error, AXError::kInvalidUIElement);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ std::string decodeJsonString(std::string_view json) {
   return std::string(value);
 }
 
-std::vector<std::string> childEnvironment(bool accessible, const std::string& display) {
+std::vector<std::string> childEnvironment(const GtkWindowProcess::Options& options,
+                                          const std::string& display) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string_view variable(*entry);
@@ -56,7 +57,8 @@ std::vector<std::string> childEnvironment(bool accessible, const std::string& di
     env.emplace_back(variable);
   }
   env.emplace_back("GSETTINGS_BACKEND=memory");
-  if (!accessible) env.emplace_back("NO_AT_BRIDGE=1");
+  if (!options.accessible) env.emplace_back("NO_AT_BRIDGE=1");
+  if (options.scrolled) env.emplace_back("GTK_TEXT_WINDOW_SCROLLED=1");
   if (!display.empty()) env.emplace_back("DISPLAY=" + display);
   return env;
 }
@@ -77,7 +79,7 @@ GtkWindowProcess::GtkWindowProcess(Options options, const std::string& display) 
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = childEnvironment(options.accessible, display);
+  std::vector<std::string> env = childEnvironment(options, display);
   std::vector<char*> envp;
   for (auto& variable : env) envp.push_back(variable.data());
   envp.push_back(nullptr);

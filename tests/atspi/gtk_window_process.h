@@ -16,6 +16,9 @@ class GtkWindowProcess {
     std::string title = "tavu-text-window";
     /// false: NO_AT_BRIDGE=1, the application does not expose itself.
     bool accessible = true;
+    /// The text view scrolls instead of growing with its text, for texts of
+    /// megabytes.
+    bool scrolled = false;
   };
 
   /// Starts the window and waits until it is shown with the text view focused.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/atspi/atspi_test_support.h"
 #include "tests/atspi/gtk_window_process.h"
@@ -37,7 +38,7 @@ class HelperTextReadTest : public ::testing::Test {
     EXPECT_EQ(ending.stderrText, "");
   }
 
-  GtkWindowProcess window_;
+  GtkWindowProcess window_{GtkWindowProcess::Options{.scrolled = true}};
   HelperClient helper_;
 };
 
@@ -107,6 +108,50 @@ TEST_F(HelperTextReadTest, CursorContextIsTheUtf16WindowAroundTheCaret) {
     EXPECT_EQ(response->size(), 4u) << c.name << ": " << helper_.lastLine();
     EXPECT_EQ(firstDifference(stringField(*response, "text"), expected.text), "") << c.name;
   }
+}
+
+// The helper reads only the text near the caret; the window must be the one
+// cut from the whole text, wherever the piece's and the window's ends fall.
+TEST_F(HelperTextReadTest, CursorContextOfTrickyDocuments) {
+  std::string emoji, marks, joined, large;
+  for (int i = 0; i < 1000; ++i) emoji += "😀";
+  for (int i = 0; i < 500; ++i) marks += "ae\u0301\u0302";
+  for (int i = 0; i < 200; ++i) joined += "👨‍👩‍👧 🇫🇮x";
+  // A megabyte: a piece read at the wrong place would show.
+  for (int i = 0; large.size() < 1'000'000; ++i) {
+    large += "line " + std::to_string(i) + " 😀 é and some more words to make a long line of text\n";
+  }
+  struct Case {
+    const char* name;
+    const std::string& text;
+    std::vector<int> carets;  // code points
+  };
+  const int emojiEnd = codePoints(emoji), marksEnd = codePoints(marks), joinedEnd = codePoints(joined);
+  const int largeEnd = codePoints(large);
+  const std::string one = "x", pair = "😀";
+  const Case cases[] = {
+      {"only emoji", emoji, {0, 1, 399, 400, 401, 500, 599, 600, 601, emojiEnd - 1, emojiEnd}},
+      {"combining marks", marks, {0, 799, 800, 801, 1000, marksEnd}},
+      {"joined sequences and flags", joined, {0, 333, 800, 801, joinedEnd}},
+      {"one character", one, {0, 1}},
+      {"one emoji", pair, {0, 1}},
+      {"a megabyte", large, {0, 17, largeEnd / 2, largeEnd / 2 + 1, largeEnd - 801, largeEnd}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(window_.setText("view", c.text)) << c.name;
+    for (int caret : c.carets) {
+      ASSERT_TRUE(window_.caret("view", caret)) << c.name;
+      auto response = helper_.request(kReadContext);
+      ASSERT_TRUE(response) << c.name << ": " << helper_.lastLine();
+      EXPECT_EQ(boolField(*response, "ok"), true) << c.name << " at " << caret;
+      EXPECT_EQ(firstDifference(stringField(*response, "text"), cursorWindow(c.text, caret, 800).text), "")
+          << c.name << " at " << caret;
+    }
+  }
+  ASSERT_TRUE(window_.setText("view", ""));
+  auto empty = helper_.request(kReadContext);
+  ASSERT_TRUE(empty) << helper_.lastLine();
+  EXPECT_EQ(stringField(*empty, "code"), "empty_value") << helper_.lastLine();
 }
 
 TEST_F(HelperTextReadTest, PasswordFieldRefusesPasteAndReading) {

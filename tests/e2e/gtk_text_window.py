@@ -44,7 +44,13 @@ class TextWindow:
         self.check = Gtk.CheckButton(label="Check")
         self.slider = Gtk.Scale.new_with_range(Gtk.Orientation.HORIZONTAL, 0, 100, 1)
         for widget in (self.view, self.entry, self.password, self.check, self.slider):
-            box.pack_start(widget, widget is self.view, True, 0)
+            packed = widget
+            if widget is self.view and os.environ.get("GTK_TEXT_WINDOW_SCROLLED") == "1":
+                # Megabytes of text: without scrolling the window grows to the
+                # text's height and laying it out takes seconds more.
+                packed = Gtk.ScrolledWindow()
+                packed.add(widget)
+            box.pack_start(packed, widget is self.view, True, 0)
         self.window.add(box)
         self.widgets = {"view": self.view, "entry": self.entry, "password": self.password,
                         "check": self.check, "slider": self.slider}

@@ -1,6 +1,10 @@
 #include "tests/fake/fake_platform.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "unicode/utf16_window.h"
+#include "unicode/utf8.h"
 
 namespace tavu::fake {
 namespace {
@@ -249,6 +253,51 @@ platform::AXCopyResult FakePlatform::copyAttributeValue(const platform::AXElemen
       },
       at->second.value);
   return result;
+}
+
+platform::AXTextExcerpt FakePlatform::copyTextAroundSelection(const platform::AXElement& element,
+                                                              std::int64_t radius) {
+  if (!readsTextAroundSelection) return Platform::copyTextAroundSelection(element, radius);
+  const int id = elementId(element);
+  calls.push_back("copyTextAroundSelection " + std::to_string(id));
+  auto el = elements.find(id);
+  if (el == elements.end()) return {AXError::kInvalidUIElement, {}, {}};
+  auto value = el->second.find("AXValue");
+  if (value == el->second.end()) return {AXError::kAttributeUnsupported, {}, {}};
+  const auto* text = std::get_if<std::string>(&value->second.value);
+  if (value->second.error != AXError::kSuccess) return {value->second.error, {}, {}};
+  if (text == nullptr) return {AXError::kNoValue, {}, {}};
+  const std::string whole = unicode::sanitizeUtf8(*text);
+  const std::int64_t length = static_cast<std::int64_t>(unicode::utf16Length(whole));
+  std::optional<std::int64_t> start;
+  if (auto range = el->second.find("AXSelectedTextRange"); range != el->second.end()) {
+    const auto* location = std::get_if<platform::AXRange>(&range->second.value);
+    if (range->second.error == AXError::kSuccess && location != nullptr && location->location >= 0) {
+      start = location->location;
+    }
+  }
+  const std::int64_t cursor = std::min(start.value_or(length), length);
+  // The tightest piece the contract allows: from the last character boundary
+  // at or before cursor - radius to the first at or after cursor + radius.
+  std::size_t from = 0, to = whole.size();
+  std::int64_t unitsBefore = 0, unit = 0;
+  for (std::size_t at = 0; at < whole.size();) {
+    const auto c = static_cast<unsigned char>(whole[at]);
+    const std::size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (unit <= cursor - radius) {
+      from = at;
+      unitsBefore = unit;
+    }
+    if (unit >= cursor + radius) {
+      to = at;
+      break;
+    }
+    unit += bytes == 4 ? 2 : 1;
+    at += bytes;
+  }
+  platform::AXTextExcerpt excerpt{AXError::kSuccess, whole.substr(from, to - from), {}};
+  if (start) excerpt.selectionStart = *start - unitsBefore;
+  return excerpt;
 }
 
 std::optional<platform::RunningApplication> FakePlatform::frontmostApplication() {

@@ -164,6 +164,11 @@ class FakePlatform : public platform::Platform {
   /// runMainLoop runs the queued background work in order until stopped, so a
   /// whole server session (reader included) runs on the test's thread.
   bool mainLoopRunsBackgroundWork = false;
+  /// copyTextAroundSelection answers as a backend that reads a range of the
+  /// text: only the characters within the radius of the cursor, logged as
+  /// "copyTextAroundSelection ID". Otherwise it is the platform's default
+  /// (the "AXValue" and "AXSelectedTextRange" copies).
+  bool readsTextAroundSelection = false;
 
   // --- Platform
   std::optional<std::string> environmentValue(std::string_view name) override;
@@ -186,6 +191,8 @@ class FakePlatform : public platform::Platform {
   platform::AXElementRef createSystemWideElement() override;
   platform::AXCopyResult copyAttributeValue(const platform::AXElement& element,
                                             std::string_view attribute) override;
+  platform::AXTextExcerpt copyTextAroundSelection(const platform::AXElement& element,
+                                                  std::int64_t radius) override;
   std::optional<platform::RunningApplication> frontmostApplication() override;
   std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
   void activateApplication(std::int32_t pid) override;

@@ -53,12 +53,15 @@ TEST_F(CursorContextTest, WindowAroundTheCaret) {
       {"white space is text", "   ", platform::AXRange{1, 0}, "   "},
   };
   for (const auto& c : cases) {
-    TextReadSession s;
-    s.focusText(c.value, c.range);
-    Response response = s.readContext();
-    EXPECT_EQ(outcomeOf(response), "ok") << c.name;
-    EXPECT_EQ(stringAt(response, "text"), c.expected) << c.name;
-    EXPECT_EQ(keysOf(response), "v id ok text") << c.name;
+    for (bool byRange : {false, true}) {
+      TextReadSession s;
+      s.fake.readsTextAroundSelection = byRange;
+      s.focusText(c.value, c.range);
+      Response response = s.readContext();
+      EXPECT_EQ(outcomeOf(response), "ok") << c.name << (byRange ? ", read as a range" : "");
+      EXPECT_EQ(stringAt(response, "text"), c.expected) << c.name << (byRange ? ", read as a range" : "");
+      EXPECT_EQ(keysOf(response), "v id ok text") << c.name;
+    }
   }
 }
 
@@ -71,10 +74,13 @@ TEST_F(CursorContextTest, UnusableRangeLeavesTheCaretAtTheEnd) {
       {AXError::kSuccess, std::monostate{}},          // nothing
   };
   for (const auto& range : ranges) {
-    TextReadSession s;
-    s.focusText(longText, std::nullopt);
-    s.fake.elements[kFocusedId]["AXSelectedTextRange"] = range;
-    EXPECT_EQ(stringAt(s.readContext(), "text"), longText.substr(1200));
+    for (bool byRange : {false, true}) {
+      TextReadSession s;
+      s.fake.readsTextAroundSelection = byRange;
+      s.focusText(longText, std::nullopt);
+      s.fake.elements[kFocusedId]["AXSelectedTextRange"] = range;
+      EXPECT_EQ(stringAt(s.readContext(), "text"), longText.substr(1200));
+    }
   }
 }
 
@@ -93,6 +99,38 @@ TEST_F(CursorContextTest, WindowEndsInsideASurrogatePairDropTheHalf) {
   text = stringAt(readContext(), "text");
   EXPECT_TRUE(unicode::isValidUtf8(text));
   EXPECT_EQ(text, "a" + repeated(kEmoji, 799));
+}
+
+// A platform that reads only the text near the cursor hands over a piece
+// whose ends lie anywhere: on emoji, combining marks, the text's own ends.
+// The window cut from it is the one cut from the whole value.
+TEST_F(CursorContextTest, PieceAroundTheCursorGivesTheWholeValuesWindow) {
+  const std::string combining = "e\xCC\x81";  // e + U+0301
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string documents[] = {
+      repeated(kEmoji, 1000),
+      "a" + repeated(kEmoji, 1000),
+      repeated("ab" + kEmoji + combining, 400),
+      repeated(family + " x", 300),
+      repeated(kEmoji, 800) + "tail",
+      "x",
+      kEmoji,
+  };
+  for (const std::string& doc : documents) {
+    const auto length = static_cast<std::int64_t>(unicode::utf16Length(doc));
+    for (std::int64_t caret :
+         {std::int64_t{0}, std::int64_t{1}, std::int64_t{799}, std::int64_t{800}, std::int64_t{801},
+          length / 2, length / 2 + 1, length - 1, length, length + 5}) {
+      TextReadSession whole, piece;
+      whole.focusText(doc, platform::AXRange{caret, 0});
+      piece.focusText(doc, platform::AXRange{caret, 0});
+      piece.fake.readsTextAroundSelection = true;
+      const std::string expected = stringAt(whole.readContext(), "text");
+      EXPECT_EQ(expected, unicode::utf16CursorWindow(doc, caret, 800));
+      EXPECT_EQ(stringAt(piece.readContext(), "text"), expected)
+          << "document of " << length << " units, caret " << caret;
+    }
+  }
 }
 
 TEST_F(CursorContextTest, IllFormedValueComesBackRepaired) {
@@ -237,6 +275,14 @@ TEST_F(CursorContextTest, AccessibilityCallsInOrder) {
       "copyAttributeValue 1 AXValue", "copyAttributeValue 1 AXSelectedTextRange",
   };
   EXPECT_EQ(fake.calls, expected);
+
+  // A platform that reads a range answers both in one call.
+  TextReadSession byRange;
+  byRange.fake.readsTextAroundSelection = true;
+  byRange.focusText("hello world", platform::AXRange{5, 0});
+  EXPECT_EQ(stringAt(byRange.readContext(), "text"), "hello world");
+  EXPECT_EQ(byRange.callsStartingWith("copyAttributeValue 1 AXValue"), 0);
+  EXPECT_EQ(byRange.callsStartingWith("copyTextAroundSelection 1"), 1);
 }
 
 }  // namespace
