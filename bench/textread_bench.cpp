@@ -1,7 +1,11 @@
-// Speed of the two text readers on megabyte texts, on the fake platform,
-// printed against their targets: the time the core spends beyond the
-// platform's own attribute copies stays under 5 ms for the cursor context of
-// a 1 MB value and for cutting a 1 MB selection to 2000 characters.
+// Speed of the two text readers on megabyte texts, on the fake platform:
+// the whole request, the platform's attribute copies included, against those
+// copies alone (what any reader of the value pays, here the fake's copy of a
+// megabyte string). The core's own work on top of them stays under 5 ms for
+// the cursor context of a 1 MB value and for cutting a 1 MB selection to 2000
+// characters. The cursor context on a real desktop, where the platform's
+// part is the accessibility round trip, is measured against direct AT-SPI
+// clients by bench/atspi/helper_atspi_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -66,9 +70,11 @@ class TimedFake : public tavu::fake::FakePlatform {
   }
 };
 
-// Runs `read` and records the time outside the platform's copies.
+// Runs `read` and records the whole time; the platform's share goes to the
+// "platform_ms" counter, the mean per request.
 template <typename Read>
-void timeBeyondPlatform(benchmark::State& state, TimedFake& fake, Read read) {
+void timeWithPlatform(benchmark::State& state, TimedFake& fake, Read read) {
+  Clock::duration inPlatform{};
   for (auto _ : state) {
     fake.inPlatform = {};
     fake.calls.clear();
@@ -76,15 +82,19 @@ void timeBeyondPlatform(benchmark::State& state, TimedFake& fake, Read read) {
     tavu::Response response = read();
     const auto total = Clock::now() - start;
     benchmark::DoNotOptimize(response);
-    state.SetIterationTime(std::chrono::duration<double>(total - fake.inPlatform).count());
+    inPlatform += fake.inPlatform;
+    state.SetIterationTime(std::chrono::duration<double>(total).count());
   }
+  state.counters["platform_ms"] =
+      benchmark::Counter(std::chrono::duration<double, std::milli>(inPlatform).count() /
+                         static_cast<double>(state.iterations()));
 }
 
 // A caret past the end is clamped: the whole value is measured, the worst case.
 void BM_ReadCursorContext(benchmark::State& state, const std::string& text, std::int64_t caret) {
   TimedFake fake;
   fake.focus("AXValue", text, caret);
-  timeBeyondPlatform(state, fake, [&] { return tavu::handleReadCursorContextRequest(fake, "b", 1); });
+  timeWithPlatform(state, fake, [&] { return tavu::handleReadCursorContextRequest(fake, "b", 1); });
 }
 BENCHMARK_CAPTURE(BM_ReadCursorContext, mixed_1MB_caret_in_middle, mixedText(), 300'000)
     ->UseManualTime()
@@ -100,8 +110,8 @@ void BM_ReadSelectedText(benchmark::State& state, const std::string& text) {
   TimedFake fake;
   tavu::HelperState helperState;
   fake.focus("AXSelectedText", text, 0);
-  timeBeyondPlatform(state, fake,
-                     [&] { return tavu::handleReadSelectedTextRequest(fake, helperState, "b", false, 1); });
+  timeWithPlatform(state, fake,
+                   [&] { return tavu::handleReadSelectedTextRequest(fake, helperState, "b", false, 1); });
 }
 BENCHMARK_CAPTURE(BM_ReadSelectedText, mixed_1MB, mixedText())
     ->UseManualTime()
@@ -131,8 +141,13 @@ class TargetReporter : public benchmark::ConsoleReporter {
       std::string name = run.benchmark_name();
       if (name.rfind("BM_", 0) == 0) name.erase(0, 3);
       if (auto manual = name.find("/manual_time"); manual != std::string::npos) name.erase(manual);
-      tavu::bench::printFigure(name + ", beyond platform calls", run.GetAdjustedRealTime(), "ms",
-                               tavu::bench::atMost(kTargetMs, "< 5 ms"));
+      double platformMs = 0;
+      if (auto counter = run.counters.find("platform_ms"); counter != run.counters.end()) {
+        platformMs = counter->second.value;
+      }
+      tavu::bench::printFigure(name + ", whole request (vs its platform calls)", run.GetAdjustedRealTime(),
+                               "ms", tavu::bench::atMost(platformMs + kTargetMs, "<= baseline + 5 ms"),
+                               platformMs);
     }
   }
 
