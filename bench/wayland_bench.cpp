@@ -4,9 +4,12 @@
 //  1. a paste through the binary over pipes (text onto the clipboard and
 //     Control-V into a focused GTK 3 window), measured raw, against
 //     `wl-copy` + `wtype -M ctrl v -m ctrl` run as processes, also raw;
-//  2. a 20 MB clipboard snapshot read by the pasteboard layer in-process
-//     against `wl-paste --type image/png` of the same data.
+//  2. a 20 MB clipboard snapshot read by the pasteboard layer in a process
+//     of its own that writes it to a pipe (this program, started again with
+//     --snapshot-to-stdout), against `wl-paste --type image/png` of the same
+//     data: process start, read and copy out on both sides.
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,27 +117,37 @@ bool benchPaste() {
   return true;
 }
 
-// 2. Median milliseconds to read the whole 20 MB each way.
+// The snapshot side of 2: the clipboard's first representation, read by the
+// pasteboard layer, to standard output. Exit status 1 when there is none.
+int snapshotToStdout() {
+  tavu::platform::wayland::WaylandStart start = tavu::platform::wayland::makeWaylandPlatform();
+  if (!start.platform) return 1;
+  std::optional<tavu::PasteboardSnapshot> snapshot =
+      tavu::snapshotPasteboard(start.platform->generalPasteboard());
+  if (!snapshot || snapshot->empty() || (*snapshot)[0].representations.empty()) return 1;
+  const auto& bytes = (*snapshot)[0].representations[0].second;
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return 1;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// 2. Median milliseconds to read the whole 20 MB each way, each through a
+// process that starts, reads and writes it to a pipe; rounds interleaved.
 bool benchSnapshot() {
   const std::string image = tavu::test::binaryBytes(kSnapshotBytes);
   if (!tavu::test::wlCopy("image/png", image)) {
     std::fprintf(stderr, "wl-copy did not take the image\n");
     return false;
   }
-  tavu::platform::wayland::WaylandStart start = tavu::platform::wayland::makeWaylandPlatform();
-  if (!start.platform) {
-    std::fprintf(stderr, "no Wayland platform: %s\n", start.failure.c_str());
-    return false;
-  }
-  auto& board = start.platform->generalPasteboard();
   std::vector<double> ours, theirs;
   for (int i = 0; i < kSnapshotRounds; ++i) {
     auto begin = Clock::now();
-    tavu::PasteboardSnapshot snapshot = tavu::snapshotPasteboard(board).value_or(tavu::PasteboardSnapshot{});
+    tavu::test::ProgramResult snapshot = runProgram({"/proc/self/exe", "--snapshot-to-stdout"}, "", true);
     ours.push_back(msSince(begin));
-    bool whole = snapshot.size() == 1 && !snapshot[0].representations.empty() &&
-                 snapshot[0].representations[0].second.size() == image.size();
-    if (!whole) std::fprintf(stderr, "snapshot incomplete\n");
+    if (snapshot.status != 0 || snapshot.out != image) std::fprintf(stderr, "snapshot incomplete\n");
 
     begin = Clock::now();
     std::optional<std::string> out = tavu::test::wlPaste("image/png");
@@ -142,15 +155,16 @@ bool benchSnapshot() {
     if (out != image) std::fprintf(stderr, "wl-paste read differs\n");
   }
   double helperMs = percentile(ours, 0.5), wlPasteMs = percentile(theirs, 0.5);
-  printFigure("wayland 20 MB snapshot p50 (vs wl-paste)", helperMs, "ms",
+  printFigure("wayland 20 MB snapshot p50, process and pipe (vs wl-paste)", helperMs, "ms",
               atMost(1.5 * wlPasteMs, "<= 1.5x baseline"), wlPasteMs);
   return true;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && std::string(argv[1]) == "--snapshot-to-stdout") return snapshotToStdout();
   if (std::getenv("WAYLAND_DISPLAY") == nullptr) {
     std::printf("no Wayland session (run it under tests/wayland/run-under-sway.sh)\n");
     return 77;

@@ -5,8 +5,10 @@
 //     text, against `xclip -selection clipboard` + `xdotool key --delay 0
 //     ctrl+v` run as processes into the same window, rounds interleaved, at
 //     1 KB, 1 MB and 10 MB of mixed text;
-//  2. a 20 MB clipboard snapshot read by the pasteboard layer in-process
-//     against `xclip -o -t image/png` of the same data;
+//  2. a 20 MB clipboard snapshot read by the pasteboard layer in a process
+//     of its own that writes it to a pipe (this program, started again with
+//     --snapshot-to-stdout), against `xclip -o -t image/png` of the same
+//     data: process start, read and copy out on both sides;
 //  3. the key-tap latency from an XTest key event sent by a connection of
 //     ours to the JSON line out of `--keytap`.
 #include <X11/Xatom.h>
@@ -298,7 +300,24 @@ void benchPaste(const std::string& display, PasteTarget& target) {
   helper.wait();
 }
 
-// 2. Median milliseconds to read the whole 20 MB each way.
+// The snapshot side of 2: the clipboard's one representation, read by the
+// pasteboard layer, to standard output. Exit status 1 when it is not whole.
+int snapshotToStdout(const std::string& display) {
+  auto board = tavu::platform::x11::openClipboardPasteboard(display);
+  if (!board) return 1;
+  std::optional<tavu::PasteboardSnapshot> snapshot = tavu::snapshotPasteboard(*board);
+  if (!snapshot || snapshot->size() != 1 || (*snapshot)[0].representations.size() != 1) return 1;
+  const auto& bytes = (*snapshot)[0].representations[0].second;
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return 1;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// 2. Median milliseconds to read the whole 20 MB each way, each through a
+// process that starts, reads and writes it to a pipe; rounds interleaved.
 void benchSnapshot(const std::string& display) {
   std::mt19937_64 random(1);
   std::string image(kSnapshotBytes, '\0');
@@ -310,25 +329,21 @@ void benchSnapshot(const std::string& display) {
     std::fprintf(stderr, "xclip did not take the image\n");
     return;
   }
-  auto board = tavu::platform::x11::openClipboardPasteboard(display);
-  if (!board) return;
   std::vector<double> ours, theirs;
   for (int i = 0; i < kSnapshotRounds; ++i) {
-    auto start = Clock::now();
-    tavu::PasteboardSnapshot snapshot = tavu::snapshotPasteboard(*board).value_or(tavu::PasteboardSnapshot{});
-    ours.push_back(msSince(start));
-    bool whole = snapshot.size() == 1 && snapshot[0].representations.size() == 1 &&
-                 snapshot[0].representations[0].second.size() == image.size();
-    if (!whole) std::fprintf(stderr, "snapshot incomplete\n");
-
     std::string out;
+    auto start = Clock::now();
+    int status = run(display, {"/proc/self/exe", "--snapshot-to-stdout", display}, "", &out);
+    ours.push_back(msSince(start));
+    if (status != 0 || out != image) std::fprintf(stderr, "snapshot incomplete\n");
+
     start = Clock::now();
     run(display, {"xclip", "-selection", "clipboard", "-o", "-t", "image/png"}, "", &out);
     theirs.push_back(msSince(start));
     if (out != image) std::fprintf(stderr, "xclip read differs\n");
   }
   double helperMs = percentile(ours, 0.5), xclipMs = percentile(theirs, 0.5);
-  printFigure("x11 20 MB snapshot p50 (vs xclip -o)", helperMs, "ms",
+  printFigure("x11 20 MB snapshot p50, process and pipe (vs xclip -o)", helperMs, "ms",
               atMost(1.5 * xclipMs, "<= 1.5x baseline"), xclipMs);
 }
 
@@ -389,8 +404,9 @@ void benchKeyTap(const std::string& display, Display* x) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  if (argc == 3 && std::string(argv[1]) == "--snapshot-to-stdout") return snapshotToStdout(argv[2]);
   tavu::test::XvfbServer xvfb;
   if (!xvfb.ok()) {
     std::fprintf(stderr, "Xvfb did not start\n");
