@@ -2,6 +2,9 @@
 // system-wide element and attribute copies.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -17,5 +20,9 @@ bool isSecureEventInputEnabled();
 AXElementRef createSystemWideElement();
 /// AXUIElementCopyAttributeValue, the value sorted into the seam's kinds.
 AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute);
+/// The text around the start of "AXSelectedTextRange" through
+/// "AXNumberOfCharacters" and "AXStringForRange", without the whole value.
+/// Nothing when the element offers neither: the caller reads the value.
+std::optional<AXTextExcerpt> copyTextAroundSelection(const AXElement& element, std::int64_t radius);
 
 }  // namespace tavu::platform::macos

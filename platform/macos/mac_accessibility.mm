@@ -7,6 +7,7 @@
 #include "platform/macos/mac_ax_range.h"
 #include "platform/macos/mac_cf_owned.h"
 #include "platform/macos/mac_strings.h"
+#include "platform/macos/mac_text_excerpt.h"
 
 namespace tavu::platform::macos {
 namespace {
@@ -60,6 +61,20 @@ AXValue fromCopiedValue(CFOwned<CFTypeRef> value) {
   return AXOther{};
 }
 
+// The location of the element's selected-text range, when it starts at 0 or later.
+std::optional<std::int64_t> selectionStart(AXUIElementRef element) {
+  CFOwned<CFTypeRef> value;
+  if (AXUIElementCopyAttributeValue(element, (__bridge CFStringRef)toNSString("AXSelectedTextRange"),
+                                    value.out()) != kAXErrorSuccess ||
+      !value || CFGetTypeID(value.get()) != AXValueGetTypeID()) {
+    return std::nullopt;
+  }
+  const AXValue range = fromAXValue(static_cast<AXValueRef>(value.get()));
+  const auto* fields = std::get_if<AXRange>(&range);
+  if (fields == nullptr || fields->location < 0) return std::nullopt;
+  return fields->location;
+}
+
 }  // namespace
 
 bool isProcessTrusted() { return AXIsProcessTrusted(); }
@@ -83,6 +98,44 @@ AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attri
         AXUIElementCopyAttributeValue(macElement->get(), (__bridge CFStringRef)name, value.out());
     if (error != kAXErrorSuccess) return {static_cast<AXError>(error), {}};
     return {AXError::kSuccess, fromCopiedValue(std::move(value))};
+  }
+}
+
+std::optional<AXTextExcerpt> copyTextAroundSelection(const AXElement& element, std::int64_t radius) {
+  const auto* macElement = dynamic_cast<const MacAXElement*>(&element);
+  if (macElement == nullptr || macElement->get() == nullptr) {
+    return AXTextExcerpt{AXError::kIllegalArgument, {}, {}};
+  }
+  @autoreleasepool {
+    CFOwned<CFTypeRef> count;
+    if (AXUIElementCopyAttributeValue(macElement->get(),
+                                      (__bridge CFStringRef)toNSString("AXNumberOfCharacters"),
+                                      count.out()) != kAXErrorSuccess ||
+        !count) {
+      return std::nullopt;
+    }
+    id number = (__bridge id)count.get();
+    if (![number isKindOfClass:[NSNumber class]]) return std::nullopt;
+    const std::int64_t length = [(NSNumber*)number integerValue];
+    if (length < 0) return std::nullopt;
+    const std::optional<std::int64_t> start = selectionStart(macElement->get());
+    const CFRangeFields asked = excerptRange(start, length, radius);
+    const CFRange range{asked.location, asked.length};
+    CFOwned<AXValueRef> parameter(AXValueCreate(kAXValueTypeCFRange, &range));
+    if (!parameter) return std::nullopt;
+    CFOwned<CFTypeRef> text;
+    const ::AXError error = AXUIElementCopyParameterizedAttributeValue(
+        macElement->get(), (__bridge CFStringRef)toNSString("AXStringForRange"), parameter.get(), text.out());
+    if (error == kAXErrorParameterizedAttributeUnsupported || error == kAXErrorAttributeUnsupported) {
+      return std::nullopt;
+    }
+    if (error != kAXErrorSuccess) return AXTextExcerpt{static_cast<AXError>(error), {}, {}};
+    if (!text || CFGetTypeID(text.get()) != CFStringGetTypeID())
+      return AXTextExcerpt{AXError::kNoValue, {}, {}};
+    NSString* string = (__bridge NSString*)text.get();
+    std::u16string units(string.length, u'\0');
+    [string getCharacters:reinterpret_cast<unichar*>(units.data()) range:NSMakeRange(0, string.length)];
+    return excerptFromUnits(units, asked, length, start);
   }
 }
 

@@ -45,6 +45,10 @@ class MacPlatform : public Platform {
   AXCopyResult copyAttributeValue(const AXElement& element, std::string_view attribute) override {
     return macos::copyAttributeValue(element, attribute);
   }
+  AXTextExcerpt copyTextAroundSelection(const AXElement& element, std::int64_t radius) override {
+    if (auto excerpt = macos::copyTextAroundSelection(element, radius)) return std::move(*excerpt);
+    return Platform::copyTextAroundSelection(element, radius);
+  }
 
   std::optional<RunningApplication> frontmostApplication() override { return macos::frontmostApplication(); }
   std::optional<RunningApplication> runningApplication(std::int32_t pid) override {

@@ -9,7 +9,9 @@
 #include "platform/macos/mac_ax_range.h"
 #include "platform/macos/mac_dispatch_delay.h"
 #include "platform/macos/mac_tap_events.h"
+#include "platform/macos/mac_text_excerpt.h"
 #include "platform/macos/mac_utf16.h"
+#include "unicode/utf16_window.h"
 
 namespace tavu::platform::macos {
 namespace {
@@ -117,6 +119,38 @@ TEST(MacAXRange, KeepsOffsetsAndTheNotFoundMarker) {
   const AXRange far = toSeamRange({std::int64_t{1} << 40, 3});
   EXPECT_EQ(far.location, std::int64_t{1} << 40);
   EXPECT_EQ(far.length, 3);
+}
+
+// Reading a range around the selection start gives the window the whole
+// value gives, wherever the range and the window cut pairs, and with unpaired
+// surrogates in the value (each one U+FFFD, one unit, either way).
+TEST(MacTextExcerpt, RangeAroundTheSelectionGivesTheWholeValuesWindow) {
+  const std::u16string documents[] = {
+      u"",
+      u"abc",
+      u"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604",
+      u"a\U0001F600b\U0001F601cc\U0001F602e\u0301",
+      std::u16string(u"x\xDC00y\xD800") + u"\U0001F600z\xD800",
+  };
+  for (const std::u16string& doc : documents) {
+    const auto length = static_cast<std::int64_t>(doc.size());
+    for (std::int64_t radius : {1, 2, 3}) {
+      for (std::int64_t at = -1; at <= length + 1; ++at) {
+        const std::optional<std::int64_t> start = at < 0 ? std::nullopt : std::optional<std::int64_t>(at);
+        const CFRangeFields range = excerptRange(start, length, radius);
+        ASSERT_GE(range.location, 0);
+        ASSERT_LE(range.location + range.length, length);
+        const AXTextExcerpt excerpt =
+            excerptFromUnits(std::u16string_view(doc).substr(static_cast<std::size_t>(range.location),
+                                                             static_cast<std::size_t>(range.length)),
+                             range, length, start);
+        const std::int64_t noCursor = std::numeric_limits<std::int64_t>::max();
+        EXPECT_EQ(unicode::utf16CursorWindow(excerpt.text, excerpt.selectionStart.value_or(noCursor), radius),
+                  unicode::utf16CursorWindow(utf8FromUtf16(doc), start.value_or(noCursor), radius))
+            << "radius " << radius << " at " << at << " of " << length;
+      }
+    }
+  }
 }
 
 }  // namespace

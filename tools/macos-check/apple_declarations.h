@@ -310,6 +310,9 @@ bool AXIsProcessTrusted(void);
 AXUIElementRef AXUIElementCreateSystemWide(void);
 // applicationservices/axuielementcopyattributevalue(_:_:_:)
 AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef* value);
+// applicationservices/axuielementcopyparameterizedattributevalue(_:_:_:_:)
+AXError AXUIElementCopyParameterizedAttributeValue(AXUIElementRef element, CFStringRef parameterizedAttribute,
+                                                   CFTypeRef parameter, CFTypeRef* result);
 // applicationservices/axuielementsetmessagingtimeout(_:_:)
 AXError AXUIElementSetMessagingTimeout(AXUIElementRef element, float timeoutInSeconds);
 // applicationservices/axuielementgettypeid()
@@ -318,6 +321,8 @@ CFTypeID AXUIElementGetTypeID(void);
 CFTypeID AXValueGetTypeID(void);
 // applicationservices/axvaluegettype(_:)
 AXValueType AXValueGetType(AXValueRef value);
+// applicationservices/axvaluecreate(_:_:)
+AXValueRef AXValueCreate(AXValueType theType, const void* valuePtr);
 // applicationservices/axvaluegetvalue(_:_:_:)  (bool, or Boolean in older SDKs)
 bool AXValueGetValue(AXValueRef value, AXValueType theType, void* valuePtr);
 
