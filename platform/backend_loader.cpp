@@ -61,12 +61,12 @@ BackendStart startBackendModule(std::string_view moduleFile) {
   }
   const auto* stamp = static_cast<const char*>(::dlsym(module, kBackendStampSymbol));
   auto entry = reinterpret_cast<BackendEntry>(::dlsym(module, kBackendEntrySymbol));
+  // A module once loaded is never unloaded: the platform's code and vtable
+  // live in it, and its libraries' initialisers have run (one that is not
+  // used merely stays mapped).
   if (stamp == nullptr || entry == nullptr || std::strcmp(stamp, TAVU_BACKEND_BUILD_STAMP) != 0) {
-    // Nothing of it has run beyond its initialisers, so it may go.
-    ::dlclose(module);
     return notLoaded(path + " is not from this build of the helper");
   }
-  // From here the module stays: the platform's code and vtable live in it.
   BackendStart start;
   start.loaded = true;
   Platform* platform = entry(&start.failure);

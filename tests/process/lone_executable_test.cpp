@@ -85,23 +85,49 @@ TEST_F(LoneExecutable, UnforcedDesktopWithoutItsModuleRunsHeadless) {
   EXPECT_EQ(selfTest.wait(), 0);
 }
 
+// A shared object that is not one of ours: one this test process has mapped.
+std::string foreignSharedObject() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    auto at = line.find('/');
+    if (at != std::string::npos && line.find("/libstdc++.so", at) != std::string::npos)
+      return line.substr(at);
+  }
+  return "";
+}
+
 TEST_F(LoneExecutable, ForcedBackendWithoutAWorkingModuleFailsWithTheLoadersReason) {
+  enum class Module { kMissing, kNotAnObject, kForeign };
   struct Case {
     std::string backend, name, module;
     std::map<std::string, std::string> session;
-    const char* moduleContent;  // null: no module file
+    Module placed;
+    std::string afterPath;  // what follows the module's path on the line
   };
+  const std::string notOurs = " is not from this build of the helper.\n";
   const Case cases[] = {
-      {"x11", "X11", "tavusystemhelper-x11.so", {{"DISPLAY", ":4711"}}, nullptr},
-      {"wayland", "Wayland", "tavusystemhelper-wayland.so", {{"WAYLAND_DISPLAY", "wayland-4711"}}, nullptr},
-      // A file that is no shared object, e.g. cut short while installing.
-      {"x11", "X11", "tavusystemhelper-x11.so", {{"DISPLAY", ":4711"}}, "not a module\n"},
+      {"x11", "X11", "tavusystemhelper-x11.so", {{"DISPLAY", ":4711"}}, Module::kMissing, ": "},
+      {"wayland",
+       "Wayland",
+       "tavusystemhelper-wayland.so",
+       {{"WAYLAND_DISPLAY", "wayland-4711"}},
+       Module::kMissing,
+       ": "},
+      // Cut short while installing, say.
+      {"x11", "X11", "tavusystemhelper-x11.so", {{"DISPLAY", ":4711"}}, Module::kNotAnObject, ": "},
+      // Loads, but is not a backend module of this build: nothing of it is called.
+      {"wayland", "Wayland", "tavusystemhelper-wayland.so", {}, Module::kForeign, notOurs},
   };
   for (const Case& c : cases) {
     // A build without this backend has no module to miss.
     if (!fs::exists(fs::path(builtHelperPath()).parent_path() / c.module)) continue;
     const std::string modulePath = (root_ / "bin" / c.module).string();
-    if (c.moduleContent != nullptr) std::ofstream(modulePath) << c.moduleContent;
+    if (c.placed == Module::kNotAnObject) std::ofstream(modulePath) << "not a module\n";
+    if (c.placed == Module::kForeign) {
+      const std::string foreign = foreignSharedObject();
+      ASSERT_FALSE(foreign.empty());
+      fs::copy_file(foreign, modulePath);
+    }
     auto env = kNoDesktop;
     env["TAVU_PLATFORM"] = c.backend;
     for (const auto& [name, value] : c.session) env[name] = value;
@@ -111,9 +137,9 @@ TEST_F(LoneExecutable, ForcedBackendWithoutAWorkingModuleFailsWithTheLoadersReas
     helper.closeStdin();
     EXPECT_EQ(helper.readAllStdout(), "") << c.backend;
     const std::string err = helper.readAllStderr();
-    const std::string prefix =
-        "TavuSystemHelper: TAVU_PLATFORM=" + c.backend + ", but the " + c.name + " backend cannot start: ";
-    EXPECT_EQ(err.rfind(prefix + modulePath + ": ", 0), 0u) << err;
+    const std::string expected = "TavuSystemHelper: TAVU_PLATFORM=" + c.backend + ", but the " + c.name +
+                                 " backend cannot start: " + modulePath + c.afterPath;
+    EXPECT_EQ(err.substr(0, expected.size()), expected);
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_EQ(helper.wait(), 4) << c.backend;
     fs::remove(modulePath);
