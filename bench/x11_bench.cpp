@@ -1,10 +1,11 @@
 // The helper on a private Xvfb against what a user would otherwise script:
 //  1. a paste through the binary over pipes, the user's clipboard preserved,
-//     timed raw from the request until a window of ours that really pastes
-//     (it fetches CLIPBOARD on Control-V, INCR included) holds the whole
-//     text, against `xclip -selection clipboard` + `xdotool key --delay 0
-//     ctrl+v` run as processes into the same window, rounds interleaved, at
-//     1 KB, 1 MB and 10 MB of mixed text;
+//     timed raw from the request until its answer is in and a window of ours
+//     that really pastes (it fetches CLIPBOARD on Control-V, INCR included)
+//     holds the whole text, against `xclip -selection clipboard` + `xdotool
+//     key --delay 0 ctrl+v` run as processes into the same window, rounds
+//     interleaved, at 1 KB, 1 MB and 10 MB of ASCII and of mixed text; the
+//     pasted bytes are compared with the text after each round (untimed);
 //  2. a 20 MB clipboard snapshot read by the pasteboard layer in a process
 //     of its own that writes it to a pipe (this program, started again with
 //     --snapshot-to-stdout), against `xclip -o -t image/png` of the same
@@ -35,6 +36,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -145,13 +147,21 @@ class PasteTarget {
   /// Forgets what was pasted before.
   void reset() {
     std::lock_guard lock(mutex_);
-    pasted_ = 0;
+    pasted_.clear();
     done_ = false;
   }
   /// Waits until a paste of `bytes` bytes has arrived whole; false after 30 s.
   bool waitFor(std::size_t bytes) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 30s, [&] { return done_ && pasted_ == bytes; });
+    return changed_.wait_for(lock, 30s, [&] { return done_ && pasted_.size() == bytes; });
+  }
+  /// Whether the last paste brought exactly `text`; says what came otherwise.
+  bool pasted(const std::string& text, const char* who) {
+    std::lock_guard lock(mutex_);
+    if (done_ && pasted_ == text) return true;
+    std::fprintf(stderr, "%s: the window got %zu bytes%s, not the %zu bytes of the text\n", who,
+                 pasted_.size(), done_ ? "" : " (unfinished)", text.size());
+    return false;
   }
 
  private:
@@ -206,7 +216,8 @@ class PasteTarget {
     if (!finished) return;
     incrActive_ = false;
     std::lock_guard lock(mutex_);
-    pasted_ = received_.size();
+    pasted_ = std::move(received_);
+    received_.clear();
     done_ = true;
     changed_.notify_all();
   }
@@ -221,7 +232,7 @@ class PasteTarget {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::size_t pasted_ = 0;
+  std::string pasted_;
   bool done_ = false;
 };
 
@@ -230,6 +241,11 @@ std::string fillTo(const std::vector<std::string>& pieces, std::size_t size) {
   out.reserve(size + 64);
   for (std::size_t i = 0; out.size() < size; ++i) out += pieces[i % pieces.size()];
   return out;
+}
+
+// Prose in ASCII only.
+std::string asciiText(std::size_t size) {
+  return fillTo({"Hello world, ", "this is dictated text ", "with plain words. "}, size);
 }
 
 // Dictation in many scripts: about half the bytes are not ASCII. Already in
@@ -251,8 +267,12 @@ bool okLine(const std::optional<std::string>& line) {
   return line && line->find("\"ok\":true") != std::string::npos;
 }
 
+// How long the paste must wait between its key events (key down, 12 ms, key
+// up, then the answer): no paste through the helper can answer sooner.
+constexpr double kKeyPauseMs = 12.0;
+
 // 1. Median milliseconds of one paste each way, from the request until the
-// target holds the text, at each size.
+// answer is in and the target holds the text, at each size and kind of text.
 void benchPaste(const std::string& display, PasteTarget& target) {
   std::string secret = tavu::test::makeSecret();
   HelperProcess helper({"--stdio"}, helperEnvironment(display, secret));
@@ -266,33 +286,50 @@ void benchPaste(const std::string& display, PasteTarget& target) {
     std::size_t bytes;
     int rounds;
   };
-  const Size sizes[] = {{"1 KB", 1024, 20}, {"1 MB", 1 << 20, 5}, {"10 MB", 10 << 20, 3}};
-  for (const Size& size : sizes) {
-    const std::string text = mixedText(size.bytes);
-    const std::string request =
-        R"({"v":1,"id":"p","op":"paste","preserveClipboard":true,"text":")" + text + "\"}\n";
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < size.rounds; ++i) {
-      target.reset();
-      auto start = Clock::now();
-      helper.write(request);
-      bool ok = okLine(helper.readLine(60s)) && target.waitFor(text.size());
-      ours.push_back(msSince(start));
-      if (!ok) std::fprintf(stderr, "helper paste of %s failed\n", size.name);
+  const Size sizes[] = {{"1 KB", 1024, 20}, {"1 MB", 1 << 20, 5}, {"10 MB", 10 << 20, 5}};
+  for (const char* kind : {"ASCII", "mixed"}) {
+    for (const Size& size : sizes) {
+      const std::string text =
+          std::string_view(kind) == "ASCII" ? asciiText(size.bytes) : mixedText(size.bytes);
+      const std::string request =
+          R"({"v":1,"id":"p","op":"paste","preserveClipboard":true,"text":")" + text + "\"}\n";
+      std::vector<double> ours, theirs;
+      for (int i = 0; i < size.rounds; ++i) {
+        target.reset();
+        auto start = Clock::now();
+        helper.write(request);
+        bool ok = okLine(helper.readLine(60s)) && target.waitFor(text.size());
+        ours.push_back(msSince(start));
+        if (!ok || !target.pasted(text, "helper"))
+          std::fprintf(stderr, "helper paste of %s failed\n", size.name);
 
-      target.reset();
-      start = Clock::now();
-      ok = run(display, {"xclip", "-selection", "clipboard"}, text) == 0 &&
-           run(display, {"xdotool", "key", "--delay", "0", "ctrl+v"}, "") == 0 && target.waitFor(text.size());
-      theirs.push_back(msSince(start));
-      if (!ok) std::fprintf(stderr, "xclip + xdotool paste of %s failed\n", size.name);
-    }
-    double helperMs = percentile(ours, 0.5), scriptMs = percentile(theirs, 0.5);
-    std::string name = std::string("x11 paste ") + size.name + " mixed, until pasted (vs xclip + xdotool)";
-    if (size.bytes == 1024) {
+        target.reset();
+        start = Clock::now();
+        ok = run(display, {"xclip", "-selection", "clipboard"}, text) == 0 &&
+             run(display, {"xdotool", "key", "--delay", "0", "ctrl+v"}, "") == 0 &&
+             target.waitFor(text.size());
+        theirs.push_back(msSince(start));
+        if (!ok || !target.pasted(text, "xclip + xdotool")) {
+          std::fprintf(stderr, "xclip + xdotool paste of %s failed\n", size.name);
+        }
+      }
+      const double helperMs = percentile(ours, 0.5), scriptMs = percentile(theirs, 0.5);
+      const std::string name =
+          std::string("x11 paste ") + size.name + " " + kind + ", until pasted (vs xclip + xdotool)";
+      if (size.bytes > 1024) {
+        printFigure(name, helperMs, "ms", atMost(scriptMs, "<= baseline"), scriptMs);
+        continue;
+      }
       printFigure(name, helperMs, "ms", atMost(0.25 * scriptMs, "<= 0.25x baseline"), scriptMs);
-    } else {
-      printFigure(name, helperMs, "ms", atMost(scriptMs, "<= baseline"), scriptMs);
+      // The target is out of reach while the paste keeps its key pause: the
+      // pause alone is this multiple of the baseline. What the helper adds
+      // to it is shown beside, derived from the raw figure above.
+      printFigure(std::string("x11 paste ") + size.name + " " + kind +
+                      ", the key pause every paste keeps (floor, vs the same baseline)",
+                  kKeyPauseMs, "ms", {}, scriptMs);
+      printFigure(std::string("x11 paste ") + size.name + " " + kind +
+                      ", helper time above the key pause (raw figure - 12 ms)",
+                  helperMs - kKeyPauseMs, "ms");
     }
   }
   helper.write(R"({"v":1,"id":"bye","op":"shutdown"})"

@@ -58,6 +58,14 @@ void forgetClipboard(HelperState& state) {
   forgetSelectionBuffer(state);
 }
 
+// The request's text in NFC. Dictated text nearly always is already, and
+// then keeps the request's own memory: the clipboard serves those very bytes.
+platform::SharedBytes normalizedText(std::optional<std::string> requested) {
+  if (!requested) return {};
+  if (unicode::isNFC(*requested)) return platform::SharedBytes(std::move(*requested));
+  return platform::SharedBytes(unicode::toNFC(*requested));
+}
+
 // A paste under way: its epoch, and the dictation mark its text carries.
 struct PasteTicket {
   std::uint64_t epoch = 0;
@@ -103,16 +111,10 @@ Response keyEventsFailed(platform::Platform& platform, const HelperRequest& requ
 
 }  // namespace
 
-Response handlePasteRequest(platform::Platform& platform, const HelperRequest& request, HelperState& state) {
-  // Text already in NFC, nearly all of it, is written as it came: a copy of a
-  // huge text would cost as much memory again.
-  const std::string_view requested = request.text ? std::string_view(*request.text) : std::string_view();
-  std::string normalized;
-  std::string_view text = requested;
-  if (!unicode::isNFC(requested)) {
-    normalized = unicode::toNFC(requested);
-    text = normalized;
-  }
+// Taken by value: the text moves on to the clipboard.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
+Response handlePasteRequest(platform::Platform& platform, HelperRequest request, HelperState& state) {
+  const platform::SharedBytes text = normalizedText(std::move(request.text));
   const std::int64_t restoreDelayMs = clampedRestoreDelayMs(request.restoreDelayMs);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
   // A chord we do not know is refused before anything is touched.

@@ -9,6 +9,8 @@
 
 namespace tavu {
 
-Response handlePasteRequest(platform::Platform& platform, const HelperRequest& request, HelperState& state);
+/// The request is taken whole: its text goes on to the clipboard without a
+/// copy (move it in; a copy of a lvalue costs the text's size once more).
+Response handlePasteRequest(platform::Platform& platform, HelperRequest request, HelperState& state);
 
 }  // namespace tavu

@@ -64,9 +64,14 @@ std::optional<PasteboardSnapshot> snapshotPasteboard(platform::Pasteboard& paste
 
 std::int64_t writeTransientString(std::string_view text, platform::Pasteboard& pasteboard,
                                   std::optional<std::string_view> dictationMark) {
+  return writeTransientString(platform::SharedBytes::copyOf(text), pasteboard, dictationMark);
+}
+
+std::int64_t writeTransientString(platform::SharedBytes text, platform::Pasteboard& pasteboard,
+                                  std::optional<std::string_view> dictationMark) {
   pasteboard.clearContents();
   platform::NewPasteboardItem item;
-  item.setStringForType(text, platform::kPlainTextType);
+  item.setSharedDataForType(std::move(text), platform::kPlainTextType);
   addMarkers(item);
   addDictationMark(item, dictationMark);
   std::vector<platform::NewPasteboardItem> written;

@@ -44,6 +44,10 @@ std::optional<PasteboardReading> readPasteboard(platform::Pasteboard& pasteboard
 /// change count read right after the write.
 std::int64_t writeTransientString(std::string_view text, platform::Pasteboard& pasteboard,
                                   std::optional<std::string_view> dictationMark = std::nullopt);
+/// The same with text that is already shared: the pasteboard serves these
+/// very bytes, so a long text is not copied on its way to the clipboard.
+std::int64_t writeTransientString(platform::SharedBytes text, platform::Pasteboard& pasteboard,
+                                  std::optional<std::string_view> dictationMark = std::nullopt);
 
 /// Replaces the contents with the snapshot's items, each followed by both
 /// markers (and the dictation mark when one is given: a borrowed pasteboard

@@ -32,8 +32,8 @@ void keepOrSaveSelection(HelperState& state, platform::Pasteboard& selection) {
 
 }  // namespace
 
-void lendSelectionBuffer(HelperState& state, platform::Pasteboard& selection, std::string_view text,
-                         bool preserve, std::string_view dictationMark) {
+void lendSelectionBuffer(HelperState& state, platform::Pasteboard& selection,
+                         const platform::SharedBytes& text, bool preserve, std::string_view dictationMark) {
   {
     std::lock_guard guard(state.lock);
     bool stillOurText = state.savedSelectionSnapshot && state.lastSelectionChangeCount &&

@@ -18,8 +18,8 @@ namespace tavu {
 /// previous paste's text: then that paste's save stands; nor when it holds
 /// another helper's dictated text, which is not the user's). Takes the
 /// state's lock for the bookkeeping.
-void lendSelectionBuffer(HelperState& state, platform::Pasteboard& selection, std::string_view text,
-                         bool preserve, std::string_view dictationMark);
+void lendSelectionBuffer(HelperState& state, platform::Pasteboard& selection,
+                         const platform::SharedBytes& text, bool preserve, std::string_view dictationMark);
 
 /// With the state's lock held: takes the saved selection out of the state
 /// and writes it back when the buffer still holds our text. Does nothing

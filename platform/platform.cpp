@@ -6,7 +6,25 @@
 
 namespace tavu::platform {
 
-void NewPasteboardItem::setDataForType(Bytes data, std::string_view type) {
+SharedBytes::SharedBytes(Bytes bytes) {
+  auto held = std::make_shared<const Bytes>(std::move(bytes));
+  data_ = held->data();
+  size_ = held->size();
+  owner_ = std::move(held);
+}
+
+// The string moves to the heap first: a short one keeps its characters inside
+// itself, and they must not move after data_ points at them.
+SharedBytes::SharedBytes(std::string text) {
+  auto held = std::make_shared<const std::string>(std::move(text));
+  data_ = reinterpret_cast<const std::uint8_t*>(held->data());
+  size_ = held->size();
+  owner_ = std::move(held);
+}
+
+SharedBytes SharedBytes::copyOf(std::string_view text) { return SharedBytes(std::string(text)); }
+
+void NewPasteboardItem::setSharedDataForType(SharedBytes data, std::string_view type) {
   auto same = [&](const auto& rep) { return rep.first == type; };
   if (auto it = std::find_if(reps_.begin(), reps_.end(), same); it != reps_.end()) {
     it->second = std::move(data);
@@ -15,8 +33,12 @@ void NewPasteboardItem::setDataForType(Bytes data, std::string_view type) {
   reps_.emplace_back(std::string(type), std::move(data));
 }
 
+void NewPasteboardItem::setDataForType(Bytes data, std::string_view type) {
+  setSharedDataForType(SharedBytes(std::move(data)), type);
+}
+
 void NewPasteboardItem::setStringForType(std::string_view text, std::string_view type) {
-  setDataForType(Bytes(text.begin(), text.end()), type);
+  setSharedDataForType(SharedBytes::copyOf(text), type);
 }
 
 AXTextExcerpt Platform::copyTextAroundSelection(const AXElement& element, std::int64_t /*radius*/) {

@@ -114,17 +114,49 @@ class PasteboardItem {
   virtual bool isComplete() = 0;
 };
 
+/// Bytes that never change once made, shared by everyone who holds them: a
+/// pasted text goes from the request to what the desktop serves, and a saved
+/// clipboard back onto it, without being copied. Takes over a byte vector or
+/// a string as it is.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  explicit SharedBytes(Bytes bytes);
+  explicit SharedBytes(std::string text);
+  /// A copy of `text`, for small data.
+  static SharedBytes copyOf(std::string_view text);
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  /// The bytes as characters.
+  std::string_view view() const { return {reinterpret_cast<const char*>(data_), size_}; }
+  /// A copy of the bytes, for a caller that keeps its own.
+  Bytes copy() const { return Bytes(data_, data_ + size_); }
+  /// Whether both are the same buffer, not merely equal bytes.
+  bool sharesBufferWith(const SharedBytes& other) const {
+    return data_ == other.data_ && size_ == other.size_;
+  }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 /// A new item to write (NSPasteboardItem being built): representations in the
 /// order they were set. Setting a type again replaces its data in place.
 class NewPasteboardItem {
  public:
   void setDataForType(Bytes data, std::string_view type);
+  /// The data is shared, not copied.
+  void setSharedDataForType(SharedBytes data, std::string_view type);
   void setStringForType(std::string_view text, std::string_view type);
-  const std::vector<std::pair<std::string, Bytes>>& representations() const { return reps_; }
-  std::vector<std::pair<std::string, Bytes>>& representations() { return reps_; }
+  const std::vector<std::pair<std::string, SharedBytes>>& representations() const { return reps_; }
+  std::vector<std::pair<std::string, SharedBytes>>& representations() { return reps_; }
 
  private:
-  std::vector<std::pair<std::string, Bytes>> reps_;
+  std::vector<std::pair<std::string, SharedBytes>> reps_;
 };
 
 /// A pasteboard (NSPasteboard). Safe to call from any thread: the delayed

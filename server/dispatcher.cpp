@@ -39,13 +39,14 @@ Response helloResponse(platform::Platform& platform, const HelperRequest& reques
 }
 
 // Routes an authenticated request; the operations build their own responses.
-Response routeOperation(platform::Platform& platform, const HelperRequest& request, HelperState& state) {
+// The request is spent: a paste takes its text.
+Response routeOperation(platform::Platform& platform, HelperRequest& request, HelperState& state) {
   const std::string& op = request.op;
   if (op == "ping") {
     return baseResponse(kProtocolVersion, request.id, true).set("axTrusted", platform.isProcessTrusted());
   }
   if (op == "frontmost") return handleFrontmostRequest(platform, request.id);
-  if (op == "paste") return handlePasteRequest(platform, request, state);
+  if (op == "paste") return handlePasteRequest(platform, std::move(request), state);
   if (op == "fn-status") return handleFnStatusRequest(platform, request.id, kProtocolVersion);
   if (op == "read-selected-text") {
     bool allow = request.allowCmdCFallback.value_or(false);

@@ -6,7 +6,7 @@ namespace {
 // A read handle on one stored item.
 class MemoryItem : public PasteboardItem {
  public:
-  explicit MemoryItem(std::shared_ptr<const MemoryPasteboard::Item> item) : item_(std::move(item)) {}
+  explicit MemoryItem(std::shared_ptr<const MemoryPasteboard::StoredItem> item) : item_(std::move(item)) {}
   std::vector<std::string> types() override {
     std::vector<std::string> out;
     out.reserve(item_->size());
@@ -15,14 +15,14 @@ class MemoryItem : public PasteboardItem {
   }
   std::optional<Bytes> dataForType(std::string_view type) override {
     for (const auto& rep : *item_) {
-      if (rep.first == type) return rep.second;
+      if (rep.first == type) return rep.second.copy();
     }
     return std::nullopt;
   }
   bool isComplete() override { return true; }
 
  private:
-  std::shared_ptr<const MemoryPasteboard::Item> item_;
+  std::shared_ptr<const MemoryPasteboard::StoredItem> item_;
 };
 
 }  // namespace
@@ -57,7 +57,7 @@ void MemoryPasteboard::clearContents() {
 void MemoryPasteboard::writeObjects(std::vector<NewPasteboardItem> items) {
   std::lock_guard lock(mutex_);
   for (auto& item : items) {
-    items_.push_back(std::make_shared<const Item>(std::move(item.representations())));
+    items_.push_back(std::make_shared<const StoredItem>(std::move(item.representations())));
   }
 }
 
@@ -65,7 +65,7 @@ std::optional<std::string> MemoryPasteboard::stringForType(std::string_view type
   std::lock_guard lock(mutex_);
   for (const auto& item : items_) {
     for (const auto& rep : *item) {
-      if (rep.first == type) return std::string(rep.second.begin(), rep.second.end());
+      if (rep.first == type) return std::string(rep.second.view());
     }
   }
   return std::nullopt;
@@ -75,10 +75,10 @@ void MemoryPasteboard::setStringForType(std::string_view text, std::string_view 
   std::lock_guard lock(mutex_);
   NewPasteboardItem item;
   if (!items_.empty()) {
-    for (const auto& rep : *items_.front()) item.setDataForType(rep.second, rep.first);
+    for (const auto& rep : *items_.front()) item.setSharedDataForType(rep.second, rep.first);
   }
   item.setStringForType(text, type);
-  auto stored = std::make_shared<const Item>(std::move(item.representations()));
+  auto stored = std::make_shared<const StoredItem>(std::move(item.representations()));
   if (items_.empty()) {
     items_.push_back(std::move(stored));
   } else {
@@ -94,7 +94,10 @@ void MemoryPasteboard::releaseGlobally() {
 std::vector<MemoryPasteboard::Item> MemoryPasteboard::contents() {
   std::lock_guard lock(mutex_);
   std::vector<Item> out;
-  for (const auto& item : items_) out.push_back(*item);
+  for (const auto& item : items_) {
+    Item& copy = out.emplace_back();
+    for (const auto& [type, data] : *item) copy.emplace_back(type, data.copy());
+  }
   return out;
 }
 

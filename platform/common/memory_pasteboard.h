@@ -11,6 +11,7 @@ namespace tavu::platform::common {
 
 class MemoryPasteboard : public Pasteboard {
  public:
+  /// One item's representations, as tests see them.
   using Item = std::vector<std::pair<std::string, Bytes>>;
 
   std::optional<std::vector<std::unique_ptr<PasteboardItem>>> pasteboardItems() override;
@@ -25,14 +26,17 @@ class MemoryPasteboard : public Pasteboard {
   void setStringForType(std::string_view text, std::string_view type) override;
   void releaseGlobally() override;
 
-  /// The items as stored now, for tests and benchmarks.
+  /// The items as stored now (copies), for tests and benchmarks.
   std::vector<Item> contents();
+
+  /// One item as held: its bytes are shared with the writer.
+  using StoredItem = std::vector<std::pair<std::string, SharedBytes>>;
 
  private:
   std::mutex mutex_;
   // Items share their storage with the PasteboardItem handles already given
   // out, so a reader never copies more than the bytes it asks for.
-  std::vector<std::shared_ptr<const Item>> items_;
+  std::vector<std::shared_ptr<const StoredItem>> items_;
   std::int64_t changeCount_ = 0;
 };
 

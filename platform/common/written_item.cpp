@@ -11,14 +11,14 @@ Written mergeWritten(Written base, std::vector<NewPasteboardItem> items) {
   for (auto& item : items) {
     for (auto& [type, data] : item.representations()) {
       if (!types.insert(type).second) continue;
-      base.emplace_back(type, std::make_shared<const Bytes>(std::move(data)));
+      base.emplace_back(type, std::move(data));
     }
   }
   return base;
 }
 
 Written withString(Written base, std::string_view text, std::string_view type) {
-  auto bytes = std::make_shared<const Bytes>(text.begin(), text.end());
+  SharedBytes bytes = SharedBytes::copyOf(text);
   auto same = [&](const Representation& rep) { return rep.first == type; };
   if (auto it = std::find_if(base.begin(), base.end(), same); it != base.end()) {
     it->second = std::move(bytes);
@@ -36,7 +36,7 @@ std::vector<std::string> WrittenItem::types() {
 
 std::optional<Bytes> WrittenItem::dataForType(std::string_view type) {
   for (const auto& rep : *written_) {
-    if (rep.first == type) return *rep.second;
+    if (rep.first == type) return rep.second.copy();
   }
   return std::nullopt;
 }

@@ -13,9 +13,8 @@
 
 namespace tavu::platform::common {
 
-/// Bytes shared between the pasteboard, its items and its transfers, never copied.
-using SharedBytes = std::shared_ptr<const Bytes>;
-/// One representation: a type and its bytes.
+/// One representation: a type and its bytes, shared between the pasteboard,
+/// its items and its transfers, never copied.
 using Representation = std::pair<std::string, SharedBytes>;
 using Written = std::vector<Representation>;
 

@@ -38,7 +38,7 @@ std::vector<Representation> offersFor(const std::vector<Representation>& written
     }
   }
   if (!out.empty()) {
-    static const SharedBytes kSecret = std::make_shared<const Bytes>(Bytes{'s', 'e', 'c', 'r', 'e', 't'});
+    static const SharedBytes kSecret = SharedBytes::copyOf("secret");
     add(kPasswordManagerHint, kSecret);
   }
   return out;

@@ -16,7 +16,6 @@ namespace tavu::platform::wayland {
 /// One representation: a type (pasteboard type or MIME type) and its bytes,
 /// shared between the pasteboard, its items and the transfers serving them.
 using common::Representation;
-using common::SharedBytes;
 
 /// The hint Linux clipboard managers honour to keep an entry out of history.
 inline constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerHint";

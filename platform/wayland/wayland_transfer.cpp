@@ -15,11 +15,10 @@ constexpr int kStopCheckMs = 100;
 
 void writeAll(int fd, const SharedBytes& data, const std::atomic<bool>& stop) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const Bytes& bytes = *data;
   std::size_t sent = 0;
   auto lastProgress = std::chrono::steady_clock::now();
-  while (sent < bytes.size() && !stop) {
-    ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+  while (sent < data.size() && !stop) {
+    ssize_t n = ::write(fd, data.data() + sent, data.size() - sent);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
       lastProgress = std::chrono::steady_clock::now();

@@ -44,7 +44,7 @@ void SelectionOwner::setContent(const std::vector<ServedTarget>& targets) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     xcb_atom_t target = atoms[2 * i], type = atoms[2 * i + 1];
     if (target == XCB_NONE || type == XCB_NONE) continue;
-    content_.push_back({target, type, targets[i].format, targets[i].data});
+    content_.push_back({target, type, targets[i].format, targets[i].data, targets[i].encoding, {}, {}});
   }
 }
 
@@ -59,9 +59,11 @@ void SelectionOwner::disown() {
   content_.clear();  // transfers under way keep their own reference
 }
 
-std::vector<xcb_atom_t> SelectionOwner::dataTargets() const {
+std::vector<xcb_atom_t> SelectionOwner::dataTargets() {
   std::vector<xcb_atom_t> out;
-  for (const auto& t : content_) out.push_back(t.target);
+  for (auto& t : content_) {
+    if (servable(t)) out.push_back(t.target);
+  }
   return out;
 }
 
@@ -116,7 +118,9 @@ bool SelectionOwner::answer(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
   xcb_connection_t* c = connection_.xcb();
   if (target == targets_) {
     std::vector<xcb_atom_t> list = {targets_, timestamp_, multiple_};
-    for (const auto& t : content_) list.push_back(t.target);
+    for (auto& t : content_) {
+      if (servable(t)) list.push_back(t.target);
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, atom_, 32,
                         static_cast<std::uint32_t>(list.size()), list.data());
     return true;
@@ -128,8 +132,26 @@ bool SelectionOwner::answer(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
   auto it =
       std::find_if(content_.begin(), content_.end(), [&](const Target& t) { return t.target == target; });
   if (it == content_.end()) return false;
-  sendData(requestor, property, *it);
+  const SharedBytes* data = servedBytes(*it);
+  if (data == nullptr) return false;
+  sendData(requestor, property, *it, *data);
   return true;
+}
+
+bool SelectionOwner::servable(Target& target) {
+  if (target.encoding == TargetEncoding::kAsHeld) return true;
+  if (!target.servable) target.servable = fitsStringTarget(target.data.view());
+  return *target.servable;
+}
+
+const SharedBytes* SelectionOwner::servedBytes(Target& target) {
+  if (target.encoding == TargetEncoding::kAsHeld) return &target.data;
+  if (!target.encoded && servable(target)) {
+    std::optional<SharedBytes> encoded = utf8ToStringTarget(target.data);
+    target.servable = encoded.has_value();
+    if (encoded) target.encoded = std::move(*encoded);
+  }
+  return target.encoded ? &*target.encoded : nullptr;
 }
 
 bool SelectionOwner::answerMultiple(xcb_window_t requestor, xcb_atom_t property) {
@@ -149,9 +171,11 @@ bool SelectionOwner::answerMultiple(xcb_window_t requestor, xcb_atom_t property)
   return true;
 }
 
-void SelectionOwner::sendData(xcb_window_t requestor, xcb_atom_t property, Target& target) {
+// Straight from the shared bytes, a chunk at a time for INCR: nothing is
+// copied on our side.
+void SelectionOwner::sendData(xcb_window_t requestor, xcb_atom_t property, const Target& target,
+                              const SharedBytes& data) {
   xcb_connection_t* c = connection_.xcb();
-  const Bytes& data = *target.data;
   if (data.size() <= chunkBytes()) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, target.type, target.format,
                         units(data.size(), target.format), data.data());
@@ -165,18 +189,18 @@ void SelectionOwner::sendData(xcb_window_t requestor, xcb_atom_t property, Targe
       std::min<std::size_t>(data.size(), std::numeric_limits<std::uint32_t>::max()));
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, incr_, 32, 1, &size);
   transfers_[{requestor, property}] =
-      Transfer{target.data, target.type, target.format, 0, Clock::now() + kTransferIdle};
+      Transfer{data, target.type, target.format, 0, Clock::now() + kTransferIdle};
 }
 
 bool SelectionOwner::sendNextChunk(const TransferKey& key, Transfer& transfer) {
   lastActivity_ = Clock::now();
   transfer.deadline = lastActivity_ + kTransferIdle;
-  std::size_t n = std::min(transfer.data->size() - transfer.offset, chunkBytes());
+  std::size_t n = std::min(transfer.data.size() - transfer.offset, chunkBytes());
   std::uint32_t count = units(n, transfer.format);
   xcb_change_property(connection_.xcb(), XCB_PROP_MODE_REPLACE, key.first, key.second, transfer.type,
-                      transfer.format, count, transfer.data->data() + transfer.offset);
+                      transfer.format, count, transfer.data.data() + transfer.offset);
   // A trailing part of a unit (data not made of whole units) is never sent.
-  transfer.offset = count == 0 ? transfer.data->size() : transfer.offset + n;
+  transfer.offset = count == 0 ? transfer.data.size() : transfer.offset + n;
   return count > 0;  // the empty chunk just written ends the transfer
 }
 

@@ -32,7 +32,7 @@ class SelectionOwner {
   /// Whether we own it with at least one target of data.
   bool owningData() const { return owning_ && !content_.empty(); }
   /// The data targets we serve, for a clipboard manager's SAVE_TARGETS.
-  std::vector<xcb_atom_t> dataTargets() const;
+  std::vector<xcb_atom_t> dataTargets();
 
   void handleRequest(const xcb_selection_request_event_t& request);
   void handleSelectionClear(const xcb_selection_clear_event_t& clear, std::uint32_t fullSequence);
@@ -54,7 +54,12 @@ class SelectionOwner {
     xcb_atom_t target = XCB_NONE;
     xcb_atom_t type = XCB_NONE;
     std::uint8_t format = 8;
-    SharedBytes data;
+    SharedBytes data;  // as written
+    TargetEncoding encoding = TargetEncoding::kAsHeld;
+    // For another encoding, once a requestor asked: whether it can be
+    // served, and the bytes it is served as.
+    std::optional<bool> servable;
+    std::optional<SharedBytes> encoded;
   };
   // One INCR transfer, keyed by (requestor window, property).
   struct Transfer {
@@ -68,8 +73,12 @@ class SelectionOwner {
   using TransferMap = std::map<TransferKey, Transfer>;
 
   bool answer(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property);
+  /// Whether a target can be served (an encoding may not fit the data).
+  static bool servable(Target& target);
+  /// The bytes a target serves, worked out on first use; null when it cannot be served.
+  static const SharedBytes* servedBytes(Target& target);
   bool answerMultiple(xcb_window_t requestor, xcb_atom_t property);
-  void sendData(xcb_window_t requestor, xcb_atom_t property, Target& target);
+  void sendData(xcb_window_t requestor, xcb_atom_t property, const Target& target, const SharedBytes& data);
   /// Writes the next chunk; false once the closing empty chunk went out.
   bool sendNextChunk(const TransferKey& key, Transfer& transfer);
   /// Forgets a transfer and stops watching a requestor it was the last for.

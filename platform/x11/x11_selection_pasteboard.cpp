@@ -91,23 +91,23 @@ std::optional<std::vector<std::unique_ptr<PasteboardItem>>> SelectionPasteboard:
 
 // One type of another owner's data: plain text from the best text target it
 // offers (STRING read as ISO 8859-1 unless it is UTF-8), else the target the
-// type names.
+// type names. Only a target the owner lists is asked for: some owners (xclip)
+// answer any target with all of their data, and a check for a small mark
+// would read a whole large clipboard.
 std::optional<Bytes> SelectionPasteboard::readOwnerData(std::string_view type) {
-  if (type != kPlainTextType) {
-    std::optional<TargetData> data = firstAnswer(*engine_, {parseSavedTypeName(type).target});
-    if (!data) return std::nullopt;
-    return std::move(data->data);
-  }
+  const bool text = type == kPlainTextType;
+  const std::string target = text ? std::string(kPlainTextType) : parseSavedTypeName(type).target;
   OwnerTargets owner = engine_->readTargets();
   std::vector<std::string> candidates;
   if (owner.status == OwnerTargets::Status::kOk) {
-    candidates = targetsForType(kPlainTextType, owner.targets);
+    candidates = targetsForType(target, owner.targets);
   } else if (owner.status == OwnerTargets::Status::kNoTargets) {
-    candidates = {"UTF8_STRING", "STRING"};  // an owner that does not list them (many Java programs)
+    // An owner that lists nothing (many Java programs) is asked all the same.
+    candidates = text ? std::vector<std::string>{"UTF8_STRING", "STRING"} : std::vector<std::string>{target};
   }
   std::optional<TargetData> data = firstAnswer(*engine_, candidates);
   if (!data) return std::nullopt;
-  if (data->type == "STRING") return stringTargetToUtf8(std::move(data->data));
+  if (text && data->type == "STRING") return stringTargetToUtf8(std::move(data->data));
   return std::move(data->data);
 }
 
@@ -142,12 +142,13 @@ bool SelectionPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChange
 
 std::optional<std::string> SelectionPasteboard::stringForType(std::string_view type) {
   std::lock_guard lock(mutex_);
-  std::optional<Bytes> data;
   if (engine_->ownsSelection()) {
-    data = common::WrittenItem(written_).dataForType(type);
-  } else {
-    data = readOwnerData(type);
+    for (const auto& [name, data] : *written_) {
+      if (name == type) return std::string(data.view());
+    }
+    return std::nullopt;
   }
+  std::optional<Bytes> data = readOwnerData(type);
   if (!data) return std::nullopt;
   return std::string(data->begin(), data->end());
 }

@@ -39,8 +39,6 @@ std::string_view asText(const Bytes& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool isAscii(const Bytes& bytes) { return unicode::asciiPrefixLength(asText(bytes)) == bytes.size(); }
-
 }  // namespace
 
 std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& item) {
@@ -52,17 +50,17 @@ std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& it
   }
   std::unordered_set<std::string> added;
   std::vector<ServedTarget> out;
-  auto add = [&](std::string_view target, std::string_view type, std::uint8_t format,
-                 const SharedBytes& data) {
-    if (!data || !added.emplace(target).second) return;
-    out.push_back({std::string(target), std::string(type), format, data});
+  auto add = [&](std::string_view target, std::string_view type, std::uint8_t format, const SharedBytes& data,
+                 TargetEncoding encoding = TargetEncoding::kAsHeld) {
+    if (!added.emplace(target).second) return;
+    out.push_back({std::string(target), std::string(type), format, data, encoding});
   };
   for (const auto& [name, data] : item) {
     if (name == kPlainTextType) {
       for (auto [target, type] : {std::pair{kUtf8String, kUtf8String}, std::pair{kMimeUtf8, kMimeUtf8},
                                   std::pair{kString, kString}, std::pair{kText, kUtf8String}}) {
         if (own.count(std::string(target)) != 0) continue;
-        add(target, type, 8, target == kString ? utf8ToStringTarget(data) : data);
+        add(target, type, 8, data, target == kString ? TargetEncoding::kLatin1 : TargetEncoding::kAsHeld);
       }
       continue;
     }
@@ -72,8 +70,8 @@ std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& it
     }
   }
   if (!out.empty()) {
-    static const SharedBytes kSecret = std::make_shared<const Bytes>(Bytes{'s', 'e', 'c', 'r', 'e', 't'});
-    static const SharedBytes kHidden = std::make_shared<const Bytes>(Bytes{'1'});
+    static const SharedBytes kSecret = SharedBytes::copyOf("secret");
+    static const SharedBytes kHidden = SharedBytes::copyOf("1");
     add(kPasswordManagerHint, kPasswordManagerHint, 8, kSecret);
     add(kCopyqHiddenHint, kCopyqHiddenHint, 8, kHidden);
   }
@@ -125,19 +123,30 @@ Bytes stringTargetToUtf8(Bytes data) {
   return out;
 }
 
-SharedBytes utf8ToStringTarget(const SharedBytes& text) {
-  if (!text || isAscii(*text)) return text;
-  // Only U+0080..U+00FF fit ISO 8859-1.
-  Bytes out;
-  out.reserve(text->size());
-  const std::string_view s = asText(*text);
-  for (std::size_t i = 0; i < s.size();) {
+bool fitsStringTarget(std::string_view text) {
+  // Only U+0080..U+00FF fit ISO 8859-1; ASCII runs are skipped in bulk.
+  for (std::size_t i = unicode::asciiPrefixLength(text); i < text.size();) {
+    const unicode::DecodedChar c = unicode::decodeUtf8(text, i);
+    if (!c.valid || c.codePoint > 0xFF) return false;
+    i += c.length;
+    i += unicode::asciiPrefixLength(text.substr(i));
+  }
+  return true;
+}
+
+std::optional<SharedBytes> utf8ToStringTarget(const SharedBytes& text) {
+  const std::string_view s = text.view();
+  const std::size_t ascii = unicode::asciiPrefixLength(s);
+  if (ascii == s.size()) return text;
+  if (!fitsStringTarget(s.substr(ascii))) return std::nullopt;
+  Bytes out(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(ascii));
+  out.reserve(s.size());
+  for (std::size_t i = ascii; i < s.size();) {
     const unicode::DecodedChar c = unicode::decodeUtf8(s, i);
-    if (!c.valid || c.codePoint > 0xFF) return nullptr;
     out.push_back(static_cast<std::uint8_t>(c.codePoint));
     i += c.length;
   }
-  return std::make_shared<const Bytes>(std::move(out));
+  return SharedBytes(std::move(out));
 }
 
 }  // namespace tavu::platform::x11

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +17,14 @@ namespace tavu::platform::x11 {
 /// One representation we hold: a pasteboard type and its bytes, shared with
 /// the serving thread and with the items handed out, never copied.
 using common::Representation;
-using common::SharedBytes;
+
+/// How the bytes a target serves come from the data it holds.
+enum class TargetEncoding {
+  kAsHeld,
+  /// UTF-8 text served as ISO 8859-1, and only when every character fits;
+  /// worked out when a requestor first asks, not when written.
+  kLatin1,
+};
 
 /// One target we answer for, with the property type and format its reply
 /// carries.
@@ -25,6 +33,7 @@ struct ServedTarget {
   std::string type;
   std::uint8_t format = 8;
   SharedBytes data;
+  TargetEncoding encoding = TargetEncoding::kAsHeld;
 };
 
 /// A target as another owner answered it: its name, the reply's property
@@ -44,9 +53,9 @@ inline constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerH
 inline constexpr std::string_view kCopyqHiddenHint = "application/x-copyq-hidden";
 
 /// The targets to serve for one item, in its order: plain text fans out to
-/// UTF8_STRING, text/plain;charset=utf-8, STRING (ISO 8859-1, only when the
-/// text fits it) and TEXT, except for targets the item holds under their own
-/// name; other types are saved type names (savedTypeName) and come back as
+/// UTF8_STRING, text/plain;charset=utf-8, STRING (encoded kLatin1) and TEXT,
+/// all sharing the text's bytes, except for targets the item holds under
+/// their own name; other types are saved type names (savedTypeName) and come back as
 /// the owner served them; the clipboard-history hints are added. Empty for no
 /// item.
 std::vector<ServedTarget> servedTargetsFor(const std::vector<Representation>& item);
@@ -78,8 +87,12 @@ bool isResourceType(std::string_view type);
 /// programs put there), else read as ISO 8859-1.
 Bytes stringTargetToUtf8(Bytes data);
 
+/// Whether UTF-8 text can be STRING data: valid, and every character in
+/// ISO 8859-1. Stops at the first that is not.
+bool fitsStringTarget(std::string_view text);
 /// UTF-8 text as STRING data, ISO 8859-1; nothing when a character does not
-/// fit (or the text is not UTF-8). Returns `text` itself when it is ASCII.
-SharedBytes utf8ToStringTarget(const SharedBytes& text);
+/// fit (or the text is not UTF-8). Returns `text` itself, shared, when it is
+/// ASCII.
+std::optional<SharedBytes> utf8ToStringTarget(const SharedBytes& text);
 
 }  // namespace tavu::platform::x11

@@ -101,6 +101,7 @@ TEST_F(X11SelectionTest, WrittenTextReachesXclipUnderEveryTextTarget) {
 TEST_F(X11SelectionTest, StringTargetIsLatin1WhenTheTextFits) {
   write({{std::string(kPlainTextType), "café"}});
   EXPECT_EQ(xclipOut("STRING"), "caf\xe9");
+  EXPECT_TRUE(contains(test::xclipTargets(display()), "STRING"));
   write({{std::string(kPlainTextType), "കൊച്ചി"}});
   EXPECT_EQ(xclipOut("STRING"), "");  // does not fit: no STRING at all, never UTF-8 under that name
   EXPECT_FALSE(contains(test::xclipTargets(display()), "STRING"));

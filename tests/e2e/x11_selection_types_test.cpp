@@ -9,7 +9,7 @@ namespace {
 using Names = std::vector<std::string>;
 const std::string kText(kPlainTextType);
 
-SharedBytes bytes(std::string_view s) { return std::make_shared<const Bytes>(s.begin(), s.end()); }
+SharedBytes bytes(std::string_view s) { return SharedBytes::copyOf(s); }
 
 TEST(X11SelectionTypes, PlainTextFansOutAndEveryItemCarriesThePasswordHint) {
   auto served =
@@ -23,39 +23,40 @@ TEST(X11SelectionTypes, PlainTextFansOutAndEveryItemCarriesThePasswordHint) {
                             "x-kde-passwordManagerHint", "application/x-copyq-hidden"}));
   EXPECT_EQ(types, (Names{"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "UTF8_STRING", "image/png",
                           "x-kde-passwordManagerHint", "application/x-copyq-hidden"}));
-  EXPECT_EQ(*served[served.size() - 2].data, (Bytes{'s', 'e', 'c', 'r', 'e', 't'}));
-  EXPECT_EQ(*served.back().data, (Bytes{'1'}));
+  EXPECT_EQ(served[served.size() - 2].data.view(), "secret");
+  EXPECT_EQ(served.back().data.view(), "1");
   EXPECT_TRUE(servedTargetsFor({}).empty());
 }
 
-// Which targets plain text fans out to: STRING only as ISO 8859-1, never as
-// UTF-8 labelled STRING; and a target the item holds under its own name (a
-// saved STRING of another owner) wins over the one made from the text.
-TEST(X11SelectionTypes, PlainTextOffersStringOnlyWhenItFitsAndNeverOverAnOwnTarget) {
+// Every text target serves the written bytes themselves, not a copy; STRING
+// is left to be encoded as ISO 8859-1 when asked for; and a target the item
+// holds under its own name (a saved STRING of another owner) wins over the
+// one made from the text and is served as it came.
+TEST(X11SelectionTypes, PlainTextTargetsShareTheTextAndNeverOverrideAnOwnTarget) {
   struct Case {
     std::vector<Representation> item;
     Names targets;
-    std::string string;  // what STRING serves, "-" for not served
+    bool stringFromText;  // STRING encodes the text, else serves the owner's bytes
   };
   const Case cases[] = {
-      {{{kText, bytes("caf\u00e9")}},
-       {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"},
-       "caf\xe9"},
-      {{{kText, bytes("\u20ac 5")}}, {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"}, "-"},
+      {{{kText, bytes("caf\u00e9")}}, {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"}, true},
       {{{kText, bytes("caf\u00e9")}, {"STRING", bytes("owner's \xe9")}},
        {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING"},
-       "owner's \xe9"},
+       false},
   };
   for (const Case& c : cases) {
+    const SharedBytes& text = c.item.front().second;
     Names targets;
-    std::string string = "-";
     for (const auto& t : servedTargetsFor(c.item)) {
       if (t.target == kPasswordManagerHint || t.target == kCopyqHiddenHint) continue;
       targets.push_back(t.target);
-      if (t.target == "STRING") string.assign(t.data->begin(), t.data->end());
+      const bool fromText = t.target != "STRING" || c.stringFromText;
+      EXPECT_EQ(t.data.sharesBufferWith(text), fromText) << t.target;
+      const TargetEncoding expected =
+          t.target == "STRING" && fromText ? TargetEncoding::kLatin1 : TargetEncoding::kAsHeld;
+      EXPECT_EQ(t.encoding, expected) << t.target;
     }
-    EXPECT_EQ(targets, c.targets) << c.item.front().first;
-    EXPECT_EQ(string, c.string);
+    EXPECT_EQ(targets, c.targets);
   }
 }
 
@@ -99,11 +100,19 @@ TEST(X11SelectionTypes, StringTargetEncodings) {
   };
   for (const Case& c : std::vector<Case>{{"plain", "plain"},
                                          {"café ÿ", "caf\xe9 \xff"},
+                                         {"long ASCII run, then é", "long ASCII run, then \xe9"},
+                                         {"é, then ✓ after", "-"},
                                          {"കൊച്ചി", "-"},  // does not fit: no STRING
                                          {"€", "-"},
                                          {"\xff", "-"}}) {  // not UTF-8 at all
-    SharedBytes out = utf8ToStringTarget(bytes(c.stored));
-    EXPECT_EQ(out ? std::string(out->begin(), out->end()) : "-", c.asString) << c.stored;
+    const SharedBytes text = bytes(c.stored);
+    std::optional<SharedBytes> out = utf8ToStringTarget(text);
+    EXPECT_EQ(out ? std::string(out->view()) : "-", c.asString) << c.stored;
+    EXPECT_EQ(fitsStringTarget(c.stored), out.has_value()) << c.stored;
+    // ASCII is the same bytes either way: served as they are, not copied.
+    if (c.stored == "plain") {
+      EXPECT_TRUE(out->sharesBufferWith(text));
+    }
   }
   for (const Case& c : std::vector<Case>{{"plain", "plain"},
                                          {"caf\xe9", "café"},  // Latin-1

@@ -6,12 +6,12 @@
 namespace tavu::platform::wayland {
 namespace {
 
-SharedBytes shared(std::string_view s) { return std::make_shared<const Bytes>(s.begin(), s.end()); }
+SharedBytes shared(std::string_view s) { return SharedBytes::copyOf(s); }
 
 // "type=bytes" per offer, in order.
 std::vector<std::string> describe(const std::vector<Representation>& offers) {
   std::vector<std::string> out;
-  for (const auto& [type, data] : offers) out.push_back(type + "=" + std::string(data->begin(), data->end()));
+  for (const auto& [type, data] : offers) out.push_back(type + "=" + std::string(data.view()));
   return out;
 }
 
