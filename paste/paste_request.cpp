@@ -10,10 +10,10 @@
 #include "paste/dictation_mark.h"
 #include "paste/paste_chord.h"
 #include "paste/pasteboard_snapshot.h"
+#include "paste/pasted_text.h"
 #include "paste/selection_buffer.h"
 #include "paste/synthetic_paste.h"
 #include "probes/accessibility_probes.h"
-#include "unicode/normalize.h"
 
 namespace tavu {
 namespace {
@@ -56,14 +56,6 @@ void forgetClipboard(HelperState& state) {
   state.relayedDictationMark.reset();
   state.lastDictatedChangeCount.reset();
   forgetSelectionBuffer(state);
-}
-
-// The request's text in NFC. Dictated text nearly always is already, and
-// then keeps the request's own memory: the clipboard serves those very bytes.
-platform::SharedBytes normalizedText(std::optional<std::string> requested) {
-  if (!requested) return {};
-  if (unicode::isNFC(*requested)) return platform::SharedBytes(std::move(*requested));
-  return platform::SharedBytes(unicode::toNFC(*requested));
 }
 
 // A paste under way: its epoch, and the dictation mark its text carries.
@@ -114,7 +106,7 @@ Response keyEventsFailed(platform::Platform& platform, const HelperRequest& requ
 // Taken by value: the text moves on to the clipboard.
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 Response handlePasteRequest(platform::Platform& platform, HelperRequest request, HelperState& state) {
-  const platform::SharedBytes text = normalizedText(std::move(request.text));
+  PastedText text(std::move(request.text));
   const std::int64_t restoreDelayMs = clampedRestoreDelayMs(request.restoreDelayMs);
   platform::Pasteboard& pasteboard = platform.generalPasteboard();
   // A chord we do not know is refused before anything is touched.
@@ -134,7 +126,7 @@ Response handlePasteRequest(platform::Platform& platform, HelperRequest request,
     // on the clipboard for the user, and nothing is restored.
     // Not saving never fails.
     const PasteTicket ticket = beginPaste(state, pasteboard, false).value();
-    writeTransientString(text, pasteboard, ticket.dictationMark);
+    writeTransientString(text.get(), pasteboard, ticket.dictationMark);
     return failure(request.id, "secure_input_unknown", kSecureFieldUnknownMessage, true);
   }
   const bool trusted = isHelperAccessibilityTrusted(platform);
@@ -146,7 +138,7 @@ Response handlePasteRequest(platform::Platform& platform, HelperRequest request,
   }
   if (!trusted) {
     // The moved epoch silences any pending restore: the text stays for the user.
-    writeTransientString(text, pasteboard, ticket->dictationMark);
+    writeTransientString(text.get(), pasteboard, ticket->dictationMark);
     return failure(request.id, "accessibility_missing", kAccessibilityMessage, true);
   }
 
@@ -158,9 +150,9 @@ Response handlePasteRequest(platform::Platform& platform, HelperRequest request,
       *namedChord == PasteChord::kAuto ? pasteChordFor(platform.focusedWindowKind()) : *namedChord;
   if (platform::Pasteboard* selection = platform.selectionPasteboard();
       selection != nullptr && pastesSelectionBuffer(chord)) {
-    lendSelectionBuffer(state, *selection, text, preserve, ticket->dictationMark);
+    lendSelectionBuffer(state, *selection, text.get(), preserve, ticket->dictationMark);
   }
-  const std::int64_t changeCount = writeTransientString(text, pasteboard, ticket->dictationMark);
+  const std::int64_t changeCount = writeTransientString(text.get(), pasteboard, ticket->dictationMark);
   {
     std::lock_guard guard(state.lock);
     state.lastDictatedChangeCount = changeCount;
