@@ -4,7 +4,8 @@
 //     that really pastes (it fetches CLIPBOARD on Control-V, INCR included)
 //     holds the whole text, against `xclip -selection clipboard` + `xdotool
 //     key --delay 0 ctrl+v` run as processes into the same window, rounds
-//     interleaved, at 1 KB, 1 MB and 10 MB of ASCII and of mixed text; the
+//     interleaved, at 1 KB, 1 MB and 10 MB of ASCII and of mixed text, and
+//     10 MB of mixed text while the clipboard to keep is a small copy; the
 //     pasted bytes are compared with the text after each round (untimed);
 //  2. a 20 MB clipboard snapshot read by the pasteboard layer in a process
 //     of its own that writes it to a pipe (this program, started again with
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -281,20 +283,31 @@ void benchPaste(const std::string& display, PasteTarget& target) {
     std::fprintf(stderr, "helper refused the hello\n");
     return;
   }
+  // The clipboard the helper keeps for the user is, as it happens, the text
+  // the previous xclip round left: as large as the paste, and read whole
+  // before the paste. The last row gives the user a small copy instead
+  // (made untimed before each helper round), to show what that read costs.
   struct Size {
     const char* name;
     std::size_t bytes;
     int rounds;
+    std::size_t userCopyBytes = 0;  // 0: what the previous round left
   };
   const Size sizes[] = {{"1 KB", 1024, 20}, {"1 MB", 1 << 20, 5}, {"10 MB", 10 << 20, 5}};
-  for (const char* kind : {"ASCII", "mixed"}) {
-    for (const Size& size : sizes) {
+  const Size smallUserCopy[] = {{"10 MB", 10 << 20, 5, 1024}};
+  for (const char* kind : {"ASCII", "mixed", "mixed (user's clipboard a 1 KB copy)"}) {
+    const bool small = std::string_view(kind).find("1 KB copy") != std::string_view::npos;
+    for (const Size& size : small ? std::span<const Size>(smallUserCopy) : std::span<const Size>(sizes)) {
       const std::string text =
           std::string_view(kind) == "ASCII" ? asciiText(size.bytes) : mixedText(size.bytes);
       const std::string request =
           R"({"v":1,"id":"p","op":"paste","preserveClipboard":true,"text":")" + text + "\"}\n";
+      const std::string userCopy = asciiText(size.userCopyBytes);
       std::vector<double> ours, theirs;
       for (int i = 0; i < size.rounds; ++i) {
+        if (!userCopy.empty() && run(display, {"xclip", "-selection", "clipboard"}, userCopy) != 0) {
+          std::fprintf(stderr, "xclip did not take the user's copy\n");
+        }
         target.reset();
         auto start = Clock::now();
         helper.write(request);
