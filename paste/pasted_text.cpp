@@ -1,5 +1,6 @@
 #include "paste/pasted_text.h"
 
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -23,13 +24,15 @@ platform::SharedBytes inNfc(std::string text) {
 PastedText::PastedText(std::optional<std::string> requested) {
   if (!requested) return;
   if (requested->size() >= kNormalizeAsideFrom) {
+    // Shared with the task rather than moved into it: when no thread can be
+    // had, the task is dropped unrun and the text must still be here.
+    auto held = std::make_shared<std::string>(std::move(*requested));
     try {
-      aside_ = std::async(std::launch::async,
-                          [text = std::move(*requested)]() mutable { return inNfc(std::move(text)); });
-      return;
+      aside_ = std::async(std::launch::async, [held] { return inNfc(std::move(*held)); });
     } catch (const std::system_error&) {
-      // No thread to be had: the text is still ours, done here.
+      text_ = inNfc(std::move(*held));
     }
+    return;
   }
   text_ = inNfc(std::move(*requested));
 }
