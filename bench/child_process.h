@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,17 @@ inline double processCpuNs(pid_t pid) {
     ::closedir(dir);
   }
   return total;
+}
+
+// Writes all of `size` bytes to `fd`; false when it stops taking them.
+inline bool writeAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 inline const std::string kBenchSecret = "bench-secret-0123456789abcdef012345";

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "bench/figure_line.h"
 #include "paste/pasteboard_snapshot.h"
 #include "platform/wayland/wayland_platform.h"
@@ -126,12 +127,7 @@ int snapshotToStdout() {
       tavu::snapshotPasteboard(start.platform->generalPasteboard());
   if (!snapshot || snapshot->empty() || (*snapshot)[0].representations.empty()) return 1;
   const auto& bytes = (*snapshot)[0].representations[0].second;
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return 1;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return tavu::bench::writeAll(1, bytes.data(), bytes.size()) ? 0 : 1;
 }
 
 // 2. Median milliseconds to read the whole 20 MB each way, each through a

@@ -358,12 +358,7 @@ int snapshotToStdout(const std::string& display) {
   std::optional<tavu::PasteboardSnapshot> snapshot = tavu::snapshotPasteboard(*board);
   if (!snapshot || snapshot->size() != 1 || (*snapshot)[0].representations.size() != 1) return 1;
   const auto& bytes = (*snapshot)[0].representations[0].second;
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = ::write(1, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return 1;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return tavu::bench::writeAll(1, bytes.data(), bytes.size()) ? 0 : 1;
 }
 
 // 2. Median milliseconds to read the whole 20 MB each way, each through a
