@@ -137,26 +137,19 @@ class TargetReporter : public benchmark::ConsoleReporter {
   std::vector<Run> runs_;
 };
 
-// The library's own conversion: the baseline of every NFC figure.
-std::string libraryNFC(const std::string& text) {
+// The library's own conversion to `form`: the baseline of every NFC figure.
+std::string libraryMap(const std::string& text, utf8proc_option_t form) {
   utf8proc_uint8_t* mapped = nullptr;
   auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
                              static_cast<utf8proc_ssize_t>(text.size()), &mapped,
-                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | form));
   std::string out(reinterpret_cast<char*>(mapped), length < 0 ? 0 : static_cast<std::size_t>(length));
   std::free(mapped);
   return out;
 }
 
-std::string libraryNFD(const std::string& text) {
-  utf8proc_uint8_t* mapped = nullptr;
-  auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                             static_cast<utf8proc_ssize_t>(text.size()), &mapped,
-                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
-  std::string out(reinterpret_cast<char*>(mapped), length < 0 ? 0 : static_cast<std::size_t>(length));
-  std::free(mapped);
-  return out;
-}
+std::string libraryNFC(const std::string& text) { return libraryMap(text, UTF8PROC_COMPOSE); }
+std::string libraryNFD(const std::string& text) { return libraryMap(text, UTF8PROC_DECOMPOSE); }
 
 // MB/s of `ours` and of `baseline` on `bytes` bytes, per second of this
 // thread's CPU time: the median of rounds taken in turn. Wall time would

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/child_process.h"
 #include "bench/figure_line.h"
 #include "paste/pasteboard_snapshot.h"
@@ -39,15 +40,8 @@ constexpr int kPasteRounds = 30;
 constexpr int kSnapshotRounds = 5;
 constexpr std::size_t kSnapshotBytes = 20 * 1024 * 1024;
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
+using tavu::bench::msSince;
+using tavu::bench::percentile;
 
 bool okLine(const std::optional<std::string>& line) {
   return line && line->find("\"ok\":true") != std::string::npos;

@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/child_process.h"
 #include "bench/figure_line.h"
 #include "paste/pasteboard_snapshot.h"
@@ -61,15 +62,8 @@ constexpr int kSnapshotRounds = 5;
 constexpr std::size_t kSnapshotBytes = 20 * 1024 * 1024;
 constexpr int kTapEvents = 1000;
 
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
+using tavu::bench::msSince;
+using tavu::bench::percentile;
 
 using tavu::bench::atMost;
 using tavu::bench::printFigure;
