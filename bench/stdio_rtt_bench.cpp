@@ -2,6 +2,12 @@
 // same pipes, in interleaved blocks so machine noise hits both alike; the CPU
 // each spends per ping; pipelined throughput against the echo's; CPU while
 // idle; --version wall time and a serving helper's peak memory.
+//
+// The server reads its input on one thread and answers on the main thread, so
+// every request wakes a second thread that the one-thread echo never needs.
+// A second baseline, the same echo with that hand-off (thread_echo.c), runs
+// in the same blocks and shows how much of the round trip is the hand-off
+// itself and how much is the helper's own work.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -63,6 +69,7 @@ double percentile(const std::vector<double>& sorted, double p) {
 int main(int argc, char** argv) {
   const std::string helper = TAVU_HELPER_PATH;
   const std::string echo = std::string(TAVU_BENCH_DIR) + "/line_echo";
+  const std::string threadEcho = std::string(TAVU_BENCH_DIR) + "/thread_echo";
   // --quick: a quarter of the rounds, for a first look.
   const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
   const int kWarm = 2000, kCount = quick ? 5000 : 20000;
@@ -70,16 +77,17 @@ int main(int argc, char** argv) {
   Child server(helper, {"--stdio"});
   server.hello();
   Child baseline(echo, {});
+  Child handOff(threadEcho, {});
   std::vector<double> warm;
-  roundTrips(server, kWarm, warm);
-  roundTrips(baseline, kWarm, warm);
+  for (Child* child : {&server, &baseline, &handOff}) roundTrips(*child, kWarm, warm);
 
   // Blocks of helper and echo rounds in turn: a burst of load from other
   // work on the machine lands on both sides.
   const int kBlocks = 20, kPerBlock = kCount / kBlocks;
-  Side helperSide, echoSide;
+  Side helperSide, echoSide, handOffSide;
   for (int block = 0; block < kBlocks; ++block) {
-    for (auto [child, side] : {std::pair{&server, &helperSide}, std::pair{&baseline, &echoSide}}) {
+    for (auto [child, side] : {std::pair{&server, &helperSide}, std::pair{&baseline, &echoSide},
+                               std::pair{&handOff, &handOffSide}}) {
       double before = child->cpuNs();
       roundTrips(*child, kPerBlock, side->us);
       side->cpuNs += child->cpuNs() - before;
@@ -87,6 +95,7 @@ int main(int argc, char** argv) {
   }
   std::sort(helperSide.us.begin(), helperSide.us.end());
   std::sort(echoSide.us.begin(), echoSide.us.end());
+  std::sort(handOffSide.us.begin(), handOffSide.us.end());
 
   const int kPipelined = quick ? 20000 : 50000;
   for (int round = 0; round < 4; ++round) {
@@ -134,10 +143,15 @@ int main(int argc, char** argv) {
               atMost(1.5 * e50, "<= 1.5x baseline"), e50);
   printFigure("ping round trip p99 (vs line echo, interleaved)", p99, "us", atMost(3 * e99, "<= 3x baseline"),
               e99);
+  // No target: the floor of the design, for reading the misses above.
+  printFigure("ping round trip p50 (vs the echo with the reader-thread hand-off)", p50, "us", {},
+              percentile(handOffSide.us, 0.5));
   double helperCpu = helperSide.cpuNs / 1000 / helperUs.size(),
          echoCpu = echoSide.cpuNs / 1000 / echoUs.size();
   printFigure("CPU per sequential ping, all threads (vs line echo)", helperCpu, "us",
               atMost(3 * echoCpu, "<= 3x baseline"), echoCpu);
+  printFigure("CPU per sequential ping (vs the echo with the reader-thread hand-off)", helperCpu, "us", {},
+              handOffSide.cpuNs / 1000 / handOffSide.us.size());
   double helperRate = 4 * kPipelined / helperSide.pipelinedSeconds;
   double echoRate = 4 * kPipelined / echoSide.pipelinedSeconds;
   printFigure("pipelined ping throughput (vs line echo)", helperRate, "req/s",
