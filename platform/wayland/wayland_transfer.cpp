@@ -2,16 +2,56 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <new>
 
 namespace tavu::platform::wayland {
 namespace {
 
 // How often a waiting writer looks whether it should stop.
 constexpr int kStopCheckMs = 100;
+
+// The pipe a read asks for, and the most filled per read call.
+constexpr int kPipeBytes = 1 << 20;
+constexpr std::size_t kGrowStepBytes = std::size_t{1} << 20;
+// Most clipboard data (text) fits the first buffer.
+constexpr std::size_t kFirstReadBytes = std::size_t{64} << 10;
+// At most this much address space is set aside at once.
+constexpr std::size_t kLargeReserveBytes = std::size_t{1} << 30;
+
+// Data that outgrows the first buffer gets room for all it may still take
+// (`wanted` bytes more) at once: the kernel maps pages only as they are
+// written, so this costs address space, not memory, and the bytes are never
+// copied to a larger buffer (each copy would also fault in every page
+// again). Where the address space cannot be had, the vector grows as usual.
+void growForLargeData(Bytes& out, std::size_t wanted) {
+  try {
+    out.reserve(out.size() + std::min(wanted, kLargeReserveBytes));
+    return;
+  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): grown the usual way below
+  }
+  out.reserve(2 * out.size() + kGrowStepBytes);
+}
+
+// Maps in the untouched pages of [begin, end) with one call rather than a
+// fault per page (20 MB: about 4 ms less). Where the kernel cannot, the
+// pages fault in as they are written.
+void mapInPages(std::uint8_t* begin, std::uint8_t* end) {
+#ifdef MADV_POPULATE_WRITE
+  static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  std::uint8_t* first = begin + (kPage - reinterpret_cast<std::uintptr_t>(begin) % kPage) % kPage;
+  std::uint8_t* last = end - reinterpret_cast<std::uintptr_t>(end) % kPage;
+  if (last > first) ::madvise(first, static_cast<std::size_t>(last - first), MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
 
 void writeAll(int fd, const SharedBytes& data, const std::atomic<bool>& stop) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -76,26 +116,51 @@ void TransferWriters::reapFinished() {
 }
 
 std::optional<Bytes> readToEnd(int fd, ReadBudget& budget, std::chrono::milliseconds stallLimit) {
+  // Fewer, larger hand-offs between the owner and us: with the default 64 KiB
+  // every chunk costs both processes a wake-up. Best effort; a user past the
+  // kernel's pipe allowance keeps the default.
+  ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+  // Read first, wait only when the pipe is empty.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // The pipe's bytes go straight into `out`: its first `filled` bytes are
+  // data, the rest is room made ready for the next reads.
   Bytes out;
-  std::uint8_t chunk[65536];
+  out.reserve(kFirstReadBytes);
+  std::size_t filled = 0;
   for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto untilDeadline = std::chrono::ceil<std::chrono::milliseconds>(budget.deadline() - now);
+    const auto untilDeadline =
+        std::chrono::ceil<std::chrono::milliseconds>(budget.deadline() - std::chrono::steady_clock::now());
     if (untilDeadline.count() <= 0) break;
+    const std::size_t allowance = budget.maxBytes - budget.received;
+    // One byte past the budget is enough to know the data overruns it.
+    const std::size_t wanted = allowance == SIZE_MAX ? allowance : allowance + 1;
+    if (filled == out.size()) {
+      if (out.size() == out.capacity()) growForLargeData(out, wanted);
+      const std::size_t next = std::min(out.capacity(), out.size() + kGrowStepBytes);
+      mapInPages(out.data() + out.size(), out.data() + next);
+      out.resize(next);
+    }
+    const std::size_t room = std::min(out.size() - filled, wanted);
+    ssize_t n = ::read(fd, out.data() + filled, room);
+    if (n == 0) {
+      ::close(fd);
+      out.resize(filled);
+      // Small data does not keep the first buffer's spare room.
+      if (out.capacity() <= kFirstReadBytes && filled < out.capacity() / 2) out.shrink_to_fit();
+      return out;
+    }
+    if (n > 0) {
+      if (static_cast<std::size_t>(n) > allowance) break;
+      filled += static_cast<std::size_t>(n);
+      budget.received += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) break;
     pollfd pfd{fd, POLLIN, 0};
     int ready = ::poll(&pfd, 1, static_cast<int>(std::min(stallLimit, untilDeadline).count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) break;
-    if (n == 0) {
-      ::close(fd);
-      return out;
-    }
-    if (static_cast<std::size_t>(n) > budget.maxBytes - budget.received) break;
-    budget.received += static_cast<std::size_t>(n);
-    out.insert(out.end(), chunk, chunk + n);
   }
   ::close(fd);
   return std::nullopt;

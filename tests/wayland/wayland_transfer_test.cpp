@@ -4,9 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+#include <thread>
 
 namespace tavu::platform::wayland {
 namespace {
@@ -64,6 +68,55 @@ TEST(WaylandTransfer, ReadsWithinTheSharedBudget) {
     }
     if (c.reads.back().expectData) {
       EXPECT_EQ(budget.received, kept);
+    }
+  }
+}
+
+// Data larger than a pipe, written while it is read, across the sizes where
+// the reader's buffer fills and grows; the cap holds to the byte.
+TEST(WaylandTransfer, ReadsLargeDataWholeUpToTheCap) {
+  constexpr std::size_t kKiB = 1024, kMiB = 1024 * kKiB;
+  struct Case {
+    std::size_t size;
+    std::size_t maxBytes;
+    bool expectData;
+  };
+  const Case cases[] = {
+      {64 * kKiB, SIZE_MAX, true},
+      {64 * kKiB + 1, SIZE_MAX, true},
+      {3 * kMiB + 12345, SIZE_MAX, true},
+      {3 * kMiB + 12345, 3 * kMiB + 12345, true},
+      {3 * kMiB + 12345, 3 * kMiB + 12344, false},
+      {64 * kKiB + 1, 64 * kKiB, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, cap " + std::to_string(c.maxBytes));
+    std::string data(c.size, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4099);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::thread writer([&data, fd = fds[1]] {
+      // A reader that gives up makes the write fail, not end the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      std::size_t sent = 0;
+      while (sent < data.size()) {
+        ssize_t n = ::write(fd, data.data() + sent, data.size() - sent);
+        if (n <= 0) break;  // the reader gave up
+        sent += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+    ReadBudget budget;
+    budget.maxBytes = c.maxBytes;
+    std::optional<Bytes> got = readToEnd(fds[0], budget);
+    writer.join();
+    ASSERT_EQ(got.has_value(), c.expectData);
+    if (got) {
+      EXPECT_TRUE(std::string(got->begin(), got->end()) == data);
+      EXPECT_EQ(budget.received, c.size);
     }
   }
 }
