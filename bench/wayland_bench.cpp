@@ -5,9 +5,11 @@
 //     Control-V into a focused GTK 3 window), measured raw, against
 //     `wl-copy` + `wtype -M ctrl v -m ctrl` run as processes, also raw;
 //  2. a 20 MB clipboard snapshot read by the pasteboard layer in a process
-//     of its own that writes it to a pipe (this program, started again with
-//     --snapshot-to-stdout), against `wl-paste --type image/png` of the same
-//     data: process start, read and copy out on both sides.
+//     of its own that writes what it saved to a pipe (this program, started
+//     again with --snapshot-to-stdout), against `wl-paste --type T` of the
+//     same data for every type T the owner offers, as the helper keeps them
+//     all: process start, read and copy out on both sides. An image offered
+//     as one type, and text, which wl-copy offers as five.
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "bench/child_process.h"
 #include "bench/figure_line.h"
 #include "paste/pasteboard_snapshot.h"
+#include "platform/wayland/wayland_mime_types.h"
 #include "platform/wayland/wayland_platform.h"
 #include "tests/process/helper_process.h"
 #include "tests/wayland/wayland_peers.h"
@@ -37,7 +40,8 @@ using tavu::test::HelperProcess;
 using tavu::test::runProgram;
 
 constexpr int kPasteRounds = 30;
-constexpr int kSnapshotRounds = 5;
+constexpr int kSnapshotRounds = 9;
+constexpr int kTextSnapshotRounds = 5;
 constexpr std::size_t kSnapshotBytes = 20 * 1024 * 1024;
 
 using tavu::bench::msSince;
@@ -112,41 +116,73 @@ bool benchPaste() {
   return true;
 }
 
-// The snapshot side of 2: the clipboard's first representation, read by the
-// pasteboard layer, to standard output. Exit status 1 when there is none.
+// The snapshot side of 2: every representation the pasteboard layer saved,
+// one after another, to standard output. Exit status 1 when there is none.
 int snapshotToStdout() {
   tavu::platform::wayland::WaylandStart start = tavu::platform::wayland::makeWaylandPlatform();
   if (!start.platform) return 1;
   std::optional<tavu::PasteboardSnapshot> snapshot =
       tavu::snapshotPasteboard(start.platform->generalPasteboard());
-  if (!snapshot || snapshot->empty() || (*snapshot)[0].representations.empty()) return 1;
-  const auto& bytes = (*snapshot)[0].representations[0].second;
-  return tavu::bench::writeAll(1, bytes.data(), bytes.size()) ? 0 : 1;
+  if (!snapshot || snapshot->empty()) return 1;
+  for (const tavu::SavedPasteboardItem& item : *snapshot) {
+    for (const auto& [type, bytes] : item.representations) {
+      if (!tavu::bench::writeAll(1, bytes.data(), bytes.size())) return 1;
+    }
+  }
+  return 0;
 }
 
-// 2. Median milliseconds to read the whole 20 MB each way, each through a
-// process that starts, reads and writes it to a pipe; rounds interleaved.
-bool benchSnapshot() {
-  const std::string image = tavu::test::binaryBytes(kSnapshotBytes);
-  if (!tavu::test::wlCopy("image/png", image)) {
-    std::fprintf(stderr, "wl-copy did not take the image\n");
+// What the helper's snapshot of `data` offered as `mimeTypes` writes out:
+// the bytes once per type it saves.
+std::string savedCopies(const std::string& data, const std::vector<std::string>& mimeTypes) {
+  std::string out;
+  for (std::size_t i = 0; i < tavu::platform::wayland::typesForMimeTypes(mimeTypes).size(); ++i) out += data;
+  return out;
+}
+
+// 2. Median milliseconds to read the whole clipboard each way, through
+// processes that start, read and write it to a pipe; rounds interleaved,
+// each side first in every other round. The helper saves every type the
+// owner offers, since its restore gives each back byte for byte, so the
+// baseline reads every offered type as well: one wl-paste per type.
+bool benchSnapshot(const std::string& what, const std::vector<std::string>& copyCommand,
+                   const std::string& data, int rounds) {
+  if (runProgram(copyCommand, data, false).status != 0) {
+    std::fprintf(stderr, "%s did not take the %s\n", copyCommand.front().c_str(), what.c_str());
     return false;
   }
+  const std::vector<std::string> offered = tavu::test::wlPasteTypes();
+  const std::string expected = savedCopies(data, offered);
   std::vector<double> ours, theirs;
-  for (int i = 0; i < kSnapshotRounds; ++i) {
+  auto snapshotOurs = [&] {
     auto begin = Clock::now();
     tavu::test::ProgramResult snapshot = runProgram({"/proc/self/exe", "--snapshot-to-stdout"}, "", true);
     ours.push_back(msSince(begin));
-    if (snapshot.status != 0 || snapshot.out != image) std::fprintf(stderr, "snapshot incomplete\n");
-
-    begin = Clock::now();
-    std::optional<std::string> out = tavu::test::wlPaste("image/png");
+    if (snapshot.status != 0 || snapshot.out != expected) std::fprintf(stderr, "snapshot incomplete\n");
+  };
+  auto pasteTheirs = [&] {
+    auto begin = Clock::now();
+    bool same = true;
+    for (const std::string& type : offered) same = tavu::test::wlPaste(type) == data && same;
     theirs.push_back(msSince(begin));
-    if (out != image) std::fprintf(stderr, "wl-paste read differs\n");
+    if (!same) std::fprintf(stderr, "wl-paste read differs\n");
+  };
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      snapshotOurs();
+      pasteTheirs();
+    } else {
+      pasteTheirs();
+      snapshotOurs();
+    }
   }
   double helperMs = percentile(ours, 0.5), wlPasteMs = percentile(theirs, 0.5);
-  printFigure("wayland 20 MB snapshot p50, process and pipe (vs wl-paste)", helperMs, "ms",
-              atMost(1.5 * wlPasteMs, "<= 1.5x baseline"), wlPasteMs);
+  printFigure("wayland 20 MB " + what + " snapshot p50, process and pipe (vs a wl-paste per offered type)",
+              helperMs, "ms", atMost(1.5 * wlPasteMs, "<= 1.5x baseline"), wlPasteMs);
+  // Plain text is saved apart from the MIME type it is read from.
+  printFigure("wayland 20 MB " + what + " snapshot: reads by the helper (vs offered types)",
+              static_cast<double>(tavu::platform::wayland::typesForMimeTypes(offered).size()), "reads", {},
+              static_cast<double>(offered.size()));
   return true;
 }
 
@@ -160,6 +196,10 @@ int main(int argc, char** argv) {
     return 77;
   }
   bool pasted = benchPaste();
-  bool snapshot = benchSnapshot();
+  const std::string image = tavu::test::binaryBytes(kSnapshotBytes);
+  bool snapshot = benchSnapshot("image", {"wl-copy", "--type", "image/png"}, image, kSnapshotRounds);
+  // Text is offered under five MIME types, each of which the helper keeps.
+  const std::string text(kSnapshotBytes, 'x');
+  snapshot = benchSnapshot("text", {"wl-copy"}, text, kTextSnapshotRounds) && snapshot;
   return pasted && snapshot ? 0 : 1;
 }
