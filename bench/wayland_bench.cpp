@@ -179,10 +179,12 @@ bool benchSnapshot(const std::string& what, const std::vector<std::string>& copy
   double helperMs = percentile(ours, 0.5), wlPasteMs = percentile(theirs, 0.5);
   printFigure("wayland 20 MB " + what + " snapshot p50, process and pipe (vs a wl-paste per offered type)",
               helperMs, "ms", atMost(1.5 * wlPasteMs, "<= 1.5x baseline"), wlPasteMs);
-  // Plain text is saved apart from the MIME type it is read from.
-  printFigure("wayland 20 MB " + what + " snapshot: reads by the helper (vs offered types)",
-              static_cast<double>(tavu::platform::wayland::typesForMimeTypes(offered).size()), "reads", {},
-              static_cast<double>(offered.size()));
+  // Plain text is saved apart from the MIME type it is read from, which is
+  // read once for both.
+  printFigure(
+      "wayland 20 MB " + what + " snapshot: types the helper saves (vs offered types, each read once)",
+      static_cast<double>(tavu::platform::wayland::typesForMimeTypes(offered).size()), "types", {},
+      static_cast<double>(offered.size()));
   return true;
 }
 

@@ -21,12 +21,18 @@ constexpr std::chrono::milliseconds kExitDrainLimit{2000};
 // all of it within one budget of time and bytes that starts when the item is
 // made, so a snapshot of a slow or endless owner costs a bounded time and
 // memory and then says it is incomplete.
+//
+// Plain text is read from one of the owner's MIME types, which a snapshot
+// then reads as itself too. An item made for a whole snapshot keeps a copy
+// of the plain text for that second read: copying costs a fraction of
+// another transfer from the owner, which may be slow.
 class OfferItem : public PasteboardItem {
  public:
-  OfferItem(std::shared_ptr<DataControl> control, DataControl::Selection selection)
+  OfferItem(std::shared_ptr<DataControl> control, DataControl::Selection selection, bool readsEveryType)
       : control_(std::move(control)),
         selection_(std::move(selection)),
-        types_(typesForMimeTypes(selection_.mimeTypes)) {
+        types_(typesForMimeTypes(selection_.mimeTypes)),
+        readsEveryType_(readsEveryType) {
     budget_.maxBytes = common::maxSnapshotBytes();
   }
   std::vector<std::string> types() override { return types_; }
@@ -34,11 +40,26 @@ class OfferItem : public PasteboardItem {
     if (failed_) return std::nullopt;
     std::vector<std::string> candidates = mimeTypesForType(type, selection_.mimeTypes);
     if (candidates.empty()) return std::nullopt;
-    if (auto data = control_->receive(selection_.generation, candidates.front(), budget_)) return data;
-    // Once the owner stops answering (or the budget is spent, or the
-    // selection changed), later types are not waited for again.
-    failed_ = true;
-    return std::nullopt;
+    const std::string& mimeType = candidates.front();
+    if (plainTextCopy_ && plainTextCopy_->first == mimeType) {
+      Bytes data = std::move(plainTextCopy_->second);
+      plainTextCopy_.reset();
+      return data;
+    }
+    std::optional<Bytes> data = control_->receive(selection_.generation, mimeType, budget_);
+    if (!data) {
+      // Once the owner stops answering (or the budget is spent, or the
+      // selection changed), later types are not waited for again.
+      failed_ = true;
+      return std::nullopt;
+    }
+    // The copy is kept data like any other; one over the budget is left to
+    // the read it would have spared, which then finds the budget spent.
+    if (readsEveryType_ && type == kPlainTextType && data->size() <= budget_.maxBytes - budget_.received) {
+      budget_.received += data->size();
+      plainTextCopy_.emplace(mimeType, *data);
+    }
+    return data;
   }
   bool isComplete() override { return !failed_; }
 
@@ -46,8 +67,10 @@ class OfferItem : public PasteboardItem {
   std::shared_ptr<DataControl> control_;
   DataControl::Selection selection_;
   std::vector<std::string> types_;
+  const bool readsEveryType_;
   ReadBudget budget_;
   bool failed_ = false;
+  std::optional<std::pair<std::string, Bytes>> plainTextCopy_;  // MIME type, bytes
 };
 
 }  // namespace
@@ -69,10 +92,11 @@ void WaylandPasteboard::settle() {
 std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::pasteboardItems() {
   std::lock_guard lock(mutex_);
   settle();
-  return currentItems();
+  return currentItems(true);
 }
 
-std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::currentItems() {
+std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::currentItems(
+    bool readsEveryType) {
   std::vector<std::unique_ptr<PasteboardItem>> out;
   if (control_->ownsSelection()) {
     if (!written_->empty()) out.push_back(std::make_unique<common::WrittenItem>(written_));
@@ -80,7 +104,7 @@ std::optional<std::vector<std::unique_ptr<PasteboardItem>>> WaylandPasteboard::c
   }
   DataControl::Selection selection = control_->selection();
   if (!selection.present || selection.mimeTypes.empty()) return out;
-  out.push_back(std::make_unique<OfferItem>(control_, std::move(selection)));
+  out.push_back(std::make_unique<OfferItem>(control_, std::move(selection), readsEveryType));
   return out;
 }
 
@@ -137,7 +161,7 @@ bool WaylandPasteboard::replaceContentsIfUnchanged(std::int64_t expectedChangeCo
 std::optional<std::string> WaylandPasteboard::stringForType(std::string_view type) {
   std::lock_guard lock(mutex_);
   settle();
-  auto items = currentItems();
+  auto items = currentItems(false);
   if (!items || items->empty()) return std::nullopt;
   std::optional<Bytes> data = items->front()->dataForType(type);
   if (!data) return std::nullopt;

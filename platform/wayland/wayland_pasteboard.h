@@ -51,7 +51,9 @@ class WaylandPasteboard : public Pasteboard {
  private:
   void settle();
   void awaitChordRead();
-  std::optional<std::vector<std::unique_ptr<PasteboardItem>>> currentItems();
+  /// `readsEveryType`: the items are for a snapshot, which asks for each of
+  /// their types in turn.
+  std::optional<std::vector<std::unique_ptr<PasteboardItem>>> currentItems(bool readsEveryType);
   void serveWritten();
 
   std::mutex mutex_;  // one call at a time; guards what follows

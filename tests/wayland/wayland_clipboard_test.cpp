@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "paste/pasteboard_snapshot.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_data_control.h"
+#include "platform/wayland/wayland_pasteboard.h"
 #include "platform/wayland/wayland_platform.h"
 #include "tests/wayland/wayland_peers.h"
 
@@ -73,6 +76,44 @@ TEST_F(WaylandClipboardTest, SnapshotReadsWhatWlCopyOffersExactly) {
       EXPECT_EQ(savedBytes(snapshot, kPlainTextType), c.data);
     }
   }
+}
+
+// A snapshot asks the owner for each offered type once: plain text and the
+// MIME type it is read from come from one transfer. The copy counts against
+// the byte cap like every byte kept.
+TEST_F(WaylandClipboardTest, SnapshotAsksTheOwnerForEachTypeOnce) {
+  std::unique_ptr<platform::wayland::WaylandConnection> connection =
+      platform::wayland::WaylandConnection::open("");
+  ASSERT_TRUE(connection);
+  std::shared_ptr<platform::wayland::DataControl> control =
+      platform::wayland::DataControl::start(*connection);
+  ASSERT_TRUE(control);
+  platform::wayland::WaylandPasteboard owner(control);
+  const ByteString text = "caf\xC3\xA9 " + ByteString(100'000, 'x');
+  const ByteString html = "<b>caf\xC3\xA9</b>";
+  platform::NewPasteboardItem item;
+  item.setDataForType(bytes(text), kPlainTextType);
+  item.setDataForType(bytes(html), "text/html");
+  std::vector<platform::NewPasteboardItem> items;
+  items.push_back(std::move(item));
+  owner.clearContents();
+  owner.writeObjects(std::move(items));
+  const std::size_t offered = wlPasteTypes().size();
+
+  const std::uint64_t before = control->transfersRequested();
+  std::optional<PasteboardSnapshot> snapshot = snapshotPasteboard(board());
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(control->transfersRequested() - before, offered);
+  EXPECT_EQ(savedBytes(*snapshot, kPlainTextType), text);
+  EXPECT_EQ(savedBytes(*snapshot, kUtf8Mime), text);
+  EXPECT_EQ(savedBytes(*snapshot, "UTF8_STRING"), text);
+  EXPECT_EQ(savedBytes(*snapshot, "text/html"), html);
+
+  // Six copies of the text in all (plain text and five MIME types).
+  ::setenv("TAVU_CLIPBOARD_MAX_BYTES", std::to_string(text.size() * 11 / 2).c_str(), 1);
+  std::optional<PasteboardSnapshot> capped = snapshotPasteboard(board());
+  ::unsetenv("TAVU_CLIPBOARD_MAX_BYTES");
+  EXPECT_FALSE(capped);
 }
 
 // Another program's item with several types (a 20 MB image among them) is
