@@ -191,6 +191,12 @@ void printNfcFigures(bool quick) {
       quick);
   printFigure("isNFC, mixed 1 MB already in NFC, per CPU second (vs library NFC + compare)", check, "MB/s",
               atLeast(1000, ">= 1000 MB/s"), checkBase);
+  // Every check validates the text first: no check can be faster than that.
+  auto [validation, checkAgain] = interleavedRates(
+      nfcMixed.size(), [&] { sink = isValidUtf8(nfcMixed); }, [&] { sink = isNFC(nfcMixed); }, quick);
+  (void)checkAgain;
+  printFigure("isValidUtf8 alone, mixed 1 MB, per CPU second (no baseline: the floor under isNFC)",
+              validation, "MB/s");
   auto [asciiCheck, asciiBase] = interleavedRates(
       nfcAsciiHeavy.size(), [&] { sink = isNFC(nfcAsciiHeavy); },
       [&] { sink = libraryNFC(nfcAsciiHeavy) == nfcAsciiHeavy; }, quick);

@@ -38,29 +38,92 @@ std::pair<NfcClass, std::uint8_t> classify(char32_t codePoint) {
   return {NfcClass::kStable, 0};
 }
 
+constexpr std::uint64_t kAll = ~std::uint64_t{0};
+
+// The lead pair of a code point from U+0080 on: its first two UTF-8 bytes.
+std::size_t leadPair(char32_t codePoint) {
+  if (codePoint < 0x800) return (0xC0 | (codePoint >> 6)) | ((0x80 | (codePoint & 0x3F)) << 8);
+  if (codePoint < 0x10000) return (0xE0 | (codePoint >> 12)) | ((0x80 | ((codePoint >> 6) & 0x3F)) << 8);
+  return (0xF0 | (codePoint >> 18)) | ((0x80 | ((codePoint >> 12) & 0x3F)) << 8);
+}
+
 }  // namespace
 
 namespace detail {
 
 std::atomic<const NfcBlock*> nfcBlocks[kNfcBlockCount];
-std::atomic<bool> nfcStableBlocks[kNfcBlockCount];
+std::atomic<std::uint64_t> nfcStableRows[kNfcRowCount];
+std::atomic<std::uint64_t> nfcMarkRows[kNfcRowCount];
+std::atomic<std::uint16_t> nfcLeadPairRows[0x10000];
 
-const NfcBlock& buildNfcBlock(std::size_t index) {
+namespace {
+
+// Builds and publishes one block.
+const NfcBlock& buildOneBlock(std::size_t index) {
   auto block = std::make_unique<NfcBlock>();
-  block->allStable = true;
   for (char32_t low = 0; low < 256; ++low) {
     auto [nfcClass, combiningClass] = classify(static_cast<char32_t>(index << 8) | low);
     block->nfcClass[low] = nfcClass;
     block->combiningClass[low] = combiningClass;
-    block->allStable = block->allStable && nfcClass == NfcClass::kStable;
   }
   // Two threads may build the same block; the first to publish wins.
   const NfcBlock* published = nullptr;
   if (nfcBlocks[index].compare_exchange_strong(published, block.get(), std::memory_order_acq_rel)) {
-    nfcStableBlocks[index].store(block->allStable, std::memory_order_relaxed);
     return *block.release();
   }
   return *published;
+}
+
+void setRow(std::size_t pair, std::uint16_t row) {
+  nfcLeadPairRows[pair].store(row, std::memory_order_relaxed);
+}
+
+// The rows of a built block's code points, and their lead pairs. Above
+// U+FFFF a pair covers 16 blocks, so they are all built (the first time one
+// of them is met) to see whether they are all kStable.
+void fillRows(std::size_t index, const NfcBlock& block) {
+  nfcStableRows[kNfcStableRow].store(kAll, std::memory_order_relaxed);
+  nfcMarkRows[kNfcMarkRow].store(kAll, std::memory_order_relaxed);
+  const auto first = static_cast<char32_t>(index << 8);
+  if (first < 0x10000) {
+    std::uint64_t stable[4] = {}, marks[4] = {};
+    for (char32_t low = 0; low < 256; ++low) {
+      if (block.nfcClass[low] == NfcClass::kStable) stable[low >> 6] |= std::uint64_t{1} << (low & 63);
+      if (block.nfcClass[low] == NfcClass::kMark) marks[low >> 6] |= std::uint64_t{1} << (low & 63);
+    }
+    for (char32_t low = 0; low < 256; ++low) {
+      const char32_t codePoint = first | low;
+      if (codePoint < 0x80) continue;
+      if (codePoint < 0x800) {
+        const bool isStable = (stable[low >> 6] >> (low & 63) & 1) != 0;
+        const bool isMark = (marks[low >> 6] >> (low & 63) & 1) != 0;
+        if (isStable || isMark) setRow(leadPair(codePoint), isStable ? kNfcStableRow : kNfcMarkRow);
+      } else if ((low & 63) == 0) {
+        const auto row = static_cast<std::uint16_t>(kNfcBmpRows + (codePoint >> 6));
+        nfcStableRows[row].store(stable[low >> 6], std::memory_order_relaxed);
+        nfcMarkRows[row].store(marks[low >> 6], std::memory_order_relaxed);
+        setRow(leadPair(codePoint), row);
+      }
+    }
+    return;
+  }
+  const std::size_t firstOfPair = index & ~std::size_t{15};
+  for (std::size_t sibling = firstOfPair; sibling < firstOfPair + 16; ++sibling) {
+    const NfcBlock* built = nfcBlocks[sibling].load(std::memory_order_acquire);
+    const NfcBlock& each = built != nullptr ? *built : buildOneBlock(sibling);
+    for (NfcClass nfcClass : each.nfcClass) {
+      if (nfcClass != NfcClass::kStable) return;
+    }
+  }
+  setRow(leadPair(first), kNfcStableRow);
+}
+
+}  // namespace
+
+const NfcBlock& buildNfcBlock(std::size_t index) {
+  const NfcBlock& block = buildOneBlock(index);
+  fillRows(index, block);
+  return block;
 }
 
 }  // namespace detail

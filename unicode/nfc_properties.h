@@ -29,29 +29,51 @@ enum class NfcClass : std::uint8_t {
 struct NfcBlock {
   NfcClass nfcClass[256];
   std::uint8_t combiningClass[256];
-  /// Every code point of the block is kStable (most scripts: CJK, Hangul
-  /// syllables, emoji).
-  bool allStable;
 };
 
 namespace detail {
 inline constexpr std::size_t kNfcBlockCount = 0x110000 >> 8;
 // Built on first use, block by block; never freed once published.
 extern std::atomic<const NfcBlock*> nfcBlocks[kNfcBlockCount];
-// Set once a block is known to be all kStable: one byte to test per code
-// point of most text, in a table small enough to stay in the fastest cache.
-extern std::atomic<bool> nfcStableBlocks[kNfcBlockCount];
+
+// Rows of 64 bits that settle a code point from its first two UTF-8 bytes
+// (its lead pair) and the low six bits of its third, with no decoding. A
+// three-byte sequence's pair names the 64 code points that differ only in
+// the third byte: their row has a bit each. Shorter and longer sequences get
+// rows whose bits are all alike. Everything starts as zero ("look the block
+// up") and bits are only ever set, so a set bit needs no other memory to be
+// seen.
+inline constexpr std::uint16_t kNfcUnknownRow = 0;
+inline constexpr std::uint16_t kNfcStableRow = 1;  // all kStable
+inline constexpr std::uint16_t kNfcMarkRow = 2;    // all kMark
+// Then U+0800..U+FFFF, 64 code points a row: kNfcBmpRows + (codePoint >> 6).
+inline constexpr std::uint16_t kNfcBmpRows = 3;
+inline constexpr std::size_t kNfcRowCount = kNfcBmpRows + (0x10000 >> 6);
+extern std::atomic<std::uint64_t> nfcStableRows[kNfcRowCount];
+extern std::atomic<std::uint64_t> nfcMarkRows[kNfcRowCount];
+// The row of each lead pair (first byte | second byte << 8). A code point
+// below U+0800 has a pair of its own: its row is kNfcStableRow, kNfcMarkRow
+// or kNfcUnknownRow. One above U+FFFF shares its pair with 4095 others: their
+// row is kNfcStableRow when all are kStable, else kNfcUnknownRow.
+extern std::atomic<std::uint16_t> nfcLeadPairRows[0x10000];
 const NfcBlock& buildNfcBlock(std::size_t index);
 }  // namespace detail
 
-/// Whether the block holding `codePoint` (at most U+10FFFF) is all kStable,
-/// as far as is known yet: false may still mean a block not built so far.
-inline bool nfcBlockKnownStable(char32_t codePoint) {
-  return detail::nfcStableBlocks[codePoint >> 8].load(std::memory_order_relaxed);
+/// The row of the code points whose UTF-8 starts with `first`, `second`.
+inline std::uint16_t nfcLeadPairRow(unsigned first, unsigned second) {
+  return detail::nfcLeadPairRows[first | (second << 8)].load(std::memory_order_relaxed);
+}
+
+/// Of the row, whose code points are known to be kStable, and which kMark.
+inline std::uint64_t nfcKnownStable(std::uint16_t row) {
+  return detail::nfcStableRows[row].load(std::memory_order_relaxed);
+}
+inline std::uint64_t nfcKnownMarks(std::uint16_t row) {
+  return detail::nfcMarkRows[row].load(std::memory_order_relaxed);
 }
 
 /// The block holding `codePoint` (at most U+10FFFF). Thread-safe; inline, as
-/// it runs once per code point of every text checked.
+/// it runs once per code point the rows above do not settle.
 inline const NfcBlock& nfcBlockOf(char32_t codePoint) {
   std::size_t index = codePoint >> 8;
   const NfcBlock* block = detail::nfcBlocks[index].load(std::memory_order_acquire);

@@ -2,9 +2,15 @@
 
 #include <utf8proc.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "unicode/nfc_properties.h"
 #include "unicode/utf8.h"
@@ -35,26 +41,93 @@ struct Decoded {
           4};
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// Whether any byte of `word` is kFirstMarkLead or above: its top bit is set
-// and its low seven bits reach 0x4C (adding 0x34 carries into the top bit).
-constexpr bool anyMarkLead(std::uint64_t word) {
-  return (((word & ~kHighs) + kOnes * (0x80 - (kFirstMarkLead & 0x7F))) & word & kHighs) != 0;
+// Bit k set when byte k of the 64 at `s` is kFirstMarkLead or above, and so
+// leads a code point from U+0300 on. Only those need looking up; every other
+// byte belongs to a stable code point.
+[[gnu::always_inline]] inline std::uint64_t markLeadMask(const unsigned char* s) {
+#if defined(__SSE2__)
+  // SSE2 compares signed bytes: flipping the top bit makes it unsigned.
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i below = _mm_set1_epi8(static_cast<char>((kFirstMarkLead - 1) ^ 0x80));
+  std::uint64_t mask = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * part));
+    const int hits = _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(bytes, flip), below));
+    mask |= std::uint64_t{static_cast<std::uint16_t>(hits)} << (16 * part);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) mask |= std::uint64_t{s[k] >= kFirstMarkLead} << k;
+  return mask;
+#endif
 }
 
-// The end of the run of bytes below kFirstMarkLead that starts at `i`, eight
-// at a time.
-std::size_t skipBelowFirstMark(const unsigned char* s, std::size_t i, std::size_t n) {
-  while (i + 8 <= n) {
-    std::uint64_t word;
-    std::memcpy(&word, s + i, 8);
-    if (anyMarkLead(word)) break;
-    i += 8;
+// Whether the code point led by `s[0]` (kFirstMarkLead or above) at byte `at`
+// of the text can stay as it is, knowing that what precedes it can: it is
+// stable, or a mark that follows no mark (`markEnd`, where the last mark
+// passed ends, is then moved past it). False also for a block not yet built.
+// The same few steps for every length: no branch on it to mispredict.
+[[gnu::always_inline]] inline bool passesQuickCheck(const unsigned char* s, std::size_t at,
+                                                    std::size_t& markEnd) {
+  const std::uint16_t row = nfcLeadPairRow(s[0], s[1]);
+  const unsigned bit = s[2] & 63u;
+  if (((nfcKnownStable(row) >> bit) & 1) != 0) return true;
+  // Two marks in a row need their combining classes compared.
+  if (((nfcKnownMarks(row) >> bit) & 1) == 0 || at == markEnd) return false;
+  markEnd = at + (s[0] < 0xE0 ? 2 : 3);  // no row holds marks of four bytes
+  return true;
+}
+
+// Checks the code points led in the 64 bytes at `s`, which are the text's
+// from byte `at`; a sequence led there may run three bytes past them. The
+// byte where the first that does not pass starts, or none.
+[[gnu::always_inline]] inline std::optional<std::size_t> firstFailInChunk(const unsigned char* s,
+                                                                          std::size_t at,
+                                                                          std::size_t& markEnd) {
+  for (std::uint64_t leads = markLeadMask(s); leads != 0; leads &= leads - 1) {
+    const auto offset = static_cast<unsigned>(std::countr_zero(leads));
+    if (!passesQuickCheck(s + offset, at + offset, markEnd)) return at + offset;
   }
-  while (i < n && s[i] < kFirstMarkLead) ++i;
-  return i;
+  return std::nullopt;
+}
+
+// The start of the first code point at or after `i` (a code point's start)
+// that the quick check does not pass at once, or `n`. The bytes are taken 64
+// at a time and only the leads of code points from U+0300 on are looked at,
+// each on its own: no byte waits for the length of the code point before it.
+std::size_t skipStable(const unsigned char* s, std::size_t i, std::size_t n) {
+  std::size_t markEnd = i;  // a mark here may follow one: not settled here
+  constexpr std::size_t kChunk = 64, kOverrun = 3;
+  for (; i + kChunk + kOverrun <= n; i += kChunk) {
+    if (auto fail = firstFailInChunk(s + i, i, markEnd)) return *fail;
+  }
+  // The last bytes, from a copy padded with zeroes, which lead nothing.
+  unsigned char tail[2 * kChunk + kOverrun] = {};
+  std::memcpy(tail, s + i, n - i);
+  for (std::size_t k = 0; i + k < n; k += kChunk) {
+    if (auto fail = firstFailInChunk(tail + k, i + k, markEnd)) return *fail;
+  }
+  return n;
+}
+
+// The class of the code point at `i` (a code point's start).
+NfcClass nfcClassAt(const unsigned char* s, std::size_t i) {
+  if (s[i] < kFirstMarkLead) return NfcClass::kStable;
+  const char32_t codePoint = decode(s + i).codePoint;
+  return nfcBlockOf(codePoint).nfcClass[codePoint & 0xFF];
+}
+
+// The start of the last stable code point before `i`, or `from` when there is
+// none: where normalising the segment around the code point at `i` begins.
+// Walked back only when the scan stops, so the scan keeps no such position.
+std::size_t boundaryBefore(const unsigned char* s, std::size_t from, std::size_t i) {
+  while (i > from) {
+    do --i;
+    while (i > from && (s[i] & 0xC0) == 0x80);
+    if (nfcClassAt(s, i) == NfcClass::kStable) return i;
+  }
+  return from;
 }
 
 // Where a scan stopped: at `stop`, the first code point that needs the
@@ -66,53 +139,44 @@ struct Scan {
   bool notNFC;  // the code point at `stop` shows for certain that the text is not in NFC
 };
 
+// The combining class that a mark at `i` must not be below: that of the code
+// point before it when that is a mark (the scan has passed it, so it is
+// stable or a mark), else 0.
+std::uint8_t combiningClassBefore(const unsigned char* s, std::size_t from, std::size_t i) {
+  if (i == from) return 0;
+  do --i;
+  while (i > from && (s[i] & 0xC0) == 0x80);
+  if (s[i] < kFirstMarkLead) return 0;
+  const char32_t codePoint = decode(s + i).codePoint;
+  const NfcBlock& block = nfcBlockOf(codePoint);
+  return block.nfcClass[codePoint & 0xFF] == NfcClass::kMark ? block.combiningClass[codePoint & 0xFF] : 0;
+}
+
 // Scans well-formed UTF-8 from `from`, which must be a boundary.
 Scan scanQuickCheck(std::string_view text, std::size_t from) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  std::size_t i = from, boundary = from;
-  std::uint8_t lastCombiningClass = 0;
-  while (i < n) {
-    if (s[i] < kFirstMarkLead) {
-      std::size_t end = skipBelowFirstMark(s, i, n);
-      // The run's last code point: one byte, or a two-byte sequence.
-      boundary = s[end - 1] < 0x80 ? end - 1 : end - 2;
-      lastCombiningClass = 0;
-      i = end;
-      continue;
-    }
+  for (std::size_t i = skipStable(s, from, n); i < n; i = skipStable(s, i, n)) {
+    // A code point that the tables do not settle alone.
     auto [codePoint, length] = decode(s + i);
-    if (nfcBlockKnownStable(codePoint)) {
-      boundary = i;
-      lastCombiningClass = 0;
-      i += length;
-      continue;
-    }
     const NfcBlock& block = nfcBlockOf(codePoint);
-    if (block.allStable) {
-      boundary = i;
-      lastCombiningClass = 0;
-      i += length;
-      continue;
-    }
     const std::uint8_t low = codePoint & 0xFF;
     switch (block.nfcClass[low]) {
-      case NfcClass::kStable:
-        boundary = i;
-        lastCombiningClass = 0;
+      case NfcClass::kStable:  // its block was not built before
         break;
       case NfcClass::kMark:
-        if (lastCombiningClass > block.combiningClass[low]) return {i, boundary, true};
-        lastCombiningClass = block.combiningClass[low];
+        if (combiningClassBefore(s, from, i) > block.combiningClass[low]) {
+          return {i, boundaryBefore(s, from, i), true};
+        }
         break;
       case NfcClass::kMaybe:
-        return {i, boundary, false};
+        return {i, boundaryBefore(s, from, i), false};
       case NfcClass::kNo:
-        return {i, boundary, true};
+        return {i, boundaryBefore(s, from, i), true};
     }
     i += length;
   }
-  return {n, boundary, false};
+  return {n, n, false};
 }
 
 // The start of the first stable code point after the one at `i` (a boundary),

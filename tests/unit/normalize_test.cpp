@@ -67,23 +67,73 @@ std::string codePointsOf(const std::string& text) {
 // The quick check and the segment-by-segment normaliser against the library
 // on random mixes of the code points where they could go wrong: starters that
 // compose, marks in and out of order, singletons, exclusions, non-starter
-// decompositions, Hangul jamo and syllables, vowel signs that compose; long
-// enough for runs that the scan takes eight bytes at a time.
+// decompositions, Hangul jamo and syllables, vowel signs that compose, each
+// length of UTF-8 among them. Short texts, and long ones with runs of ASCII
+// between, so that every code point lands at every offset of the blocks of
+// bytes the scan takes at a time, and one mark may end a block while the next
+// starts another.
 TEST(NormalizeNFC, MatchesTheLibraryOnRandomMixes) {
   const char32_t alphabet[] = {
-      'a',    'e',    ' ',     0x00E9,  0x0301, 0x0300, 0x0323, 0x0327, 0x0308, 0x0344, 0x0340,
-      0x0345, 0x212B, 0x0958,  0x093C,  0x0915, 0x0F73, 0x05B0, 0x05B4, 0x1100, 0x1161, 0x11A8,
-      0x11C3, 0xAC00, 0xAC01,  0x0D46,  0x0D3E, 0x0D4A, 0x0BC6, 0x0BBE, 0x304B, 0x3099, 0x1E0B,
-      0x1F00, 0x4E00, 0x1F44D, 0x1F3FD, 0x0041, 0x030A, 0x00C5, 0x1EA0, 0x0302, 0x0CC6, 0x0CD5,
+      'a',    'e',    ' ',    0x00E9,  0x0301,  0x0300,  0x0323,  0x0327,  0x0308,  0x0344, 0x0340, 0x0345,
+      0x0387, 0x0483, 0x05B0, 0x05B4,  0x0419,  0x0439,  0x212B,  0x0958,  0x093C,  0x0915, 0x094D, 0x0F73,
+      0x1100, 0x1161, 0x11A8, 0x11C3,  0xAC00,  0xAC01,  0x0D46,  0x0D3E,  0x0D4A,  0x0BC6, 0x0BBE, 0x304B,
+      0x3099, 0x302A, 0x1E0B, 0x1F00,  0x4E00,  0xF900,  0x1F44D, 0x1F3FD, 0x0041,  0x030A, 0x00C5, 0x1EA0,
+      0x0302, 0x0CC6, 0x0CD5, 0x1D15E, 0x1D165, 0x1D16D, 0x110B9, 0x110BA, 0x2F800,
   };
+  struct Regime {
+    int maxCodePoints;
+    int asciiRunOneIn;  // how often an ASCII run of up to 70 bytes comes instead of a code point (0: never)
+    int rounds;
+  };
+  const Regime regimes[] = {{25, 0, 30000}, {300, 8, 3000}};
   std::mt19937 random(15);
-  for (int round = 0; round < 30000; ++round) {
-    std::string text;
-    for (int n = static_cast<int>(random() % 25); n > 0; --n)
-      appendUtf8(text, alphabet[random() % std::size(alphabet)]);
-    const std::string expected = libraryNFC(text);
-    ASSERT_EQ(toNFC(text), expected) << codePointsOf(text);
-    ASSERT_EQ(isNFC(text), text == expected) << codePointsOf(text);
+  for (const Regime& regime : regimes) {
+    for (int round = 0; round < regime.rounds; ++round) {
+      std::string text;
+      for (int n = static_cast<int>(random() % regime.maxCodePoints); n > 0; --n) {
+        if (regime.asciiRunOneIn != 0 && random() % regime.asciiRunOneIn == 0) {
+          text.append(random() % 70 + 1, 'x');
+        } else {
+          appendUtf8(text, alphabet[random() % std::size(alphabet)]);
+        }
+      }
+      const std::string expected = libraryNFC(text);
+      ASSERT_EQ(toNFC(text), expected) << codePointsOf(text);
+      ASSERT_EQ(isNFC(text), text == expected) << codePointsOf(text);
+      // Its NFC, which has no stop for the normaliser, is seen as such.
+      ASSERT_TRUE(isNFC(expected)) << codePointsOf(text);
+    }
+  }
+}
+
+// One thing to normalise in a text of stable fillers, at every offset up to
+// a few blocks of bytes from the start and from the end: none is missed where
+// the bytes are taken many at a time or where the last few are taken alone.
+TEST(NormalizeNFC, FindsWhatToNormaliseAtEveryOffset) {
+  const std::string fillers[] = {"x", "\u0439", "\u4E00", "\U0001F44D"};
+  const std::string needles[] = {
+      "e\u0301",             // composes
+      "\u0387",              // two-byte singleton
+      "\u212B",              // three-byte singleton
+      "\U0001D15E",          // four-byte decomposition excluded from composition
+      "a\u0301\u0323",       // marks out of order
+      "\u0915\u094D\u093C",  // three-byte marks out of order
+  };
+  for (const std::string& filler : fillers) {
+    for (const std::string& needle : needles) {
+      for (std::size_t before = 0; before < 150; ++before) {
+        for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{70}}) {
+          std::string text;
+          for (std::size_t i = 0; i < before; ++i) text += filler;
+          text += needle;
+          for (std::size_t i = 0; i < after; ++i) text += filler;
+          const std::string expected = libraryNFC(text);
+          ASSERT_NE(expected, text) << codePointsOf(text);
+          ASSERT_EQ(toNFC(text), expected) << codePointsOf(text);
+          ASSERT_FALSE(isNFC(text)) << codePointsOf(text);
+        }
+      }
+    }
   }
 }
 
