@@ -5,11 +5,12 @@
 // when the clipboard is empty. Items written together are merged into that
 // item; on a type several items carry, the first item wins. Another owner's
 // item lists kPlainTextType (for its UTF-8 text) and then each of its MIME
-// types, so a snapshot keeps every MIME type with its exact bytes. Reading
-// another owner's data is bounded: about a second, more for large data, and
-// TAVU_CLIPBOARD_MAX_BYTES bytes (256 MiB by default) for the whole item;
-// past a bound the item says it is incomplete. While we hold the selection,
-// reads are answered from our own data.
+// types, so a snapshot keeps every MIME type with its exact bytes, asking
+// the owner for each once (plain text shares its MIME type's transfer).
+// Reading another owner's data is bounded: about a second, more for large
+// data, and TAVU_CLIPBOARD_MAX_BYTES bytes (256 MiB by default) for the
+// whole item; past a bound the item says it is incomplete. While we hold the
+// selection, reads are answered from our own data.
 //
 // clearContents() empties our data at once but clears the clipboard only if
 // no write follows within 50 ms, or when read first: a clear and its write

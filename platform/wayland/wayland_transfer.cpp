@@ -21,8 +21,9 @@ constexpr int kPipeBytes = 1 << 20;
 constexpr std::size_t kGrowStepBytes = std::size_t{1} << 20;
 // Most clipboard data (text) fits the first buffer.
 constexpr std::size_t kFirstReadBytes = std::size_t{64} << 10;
-// At most this much address space is set aside at once.
-constexpr std::size_t kLargeReserveBytes = std::size_t{1} << 30;
+// At most this much address space is set aside at once (the default cap on
+// a snapshot); data beyond it doubles the room as a vector does.
+constexpr std::size_t kLargeReserveBytes = std::size_t{256} << 20;
 
 // Data that outgrows the first buffer gets room for all it may still take
 // (`wanted` bytes more) at once: the kernel maps pages only as they are
@@ -31,7 +32,7 @@ constexpr std::size_t kLargeReserveBytes = std::size_t{1} << 30;
 // again). Where the address space cannot be had, the vector grows as usual.
 void growForLargeData(Bytes& out, std::size_t wanted) {
   try {
-    out.reserve(out.size() + std::min(wanted, kLargeReserveBytes));
+    out.reserve(out.size() + std::min(wanted, std::max(kLargeReserveBytes, out.size())));
     return;
   } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): grown the usual way below
   }
