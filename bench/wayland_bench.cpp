@@ -9,7 +9,9 @@
 //     again with --snapshot-to-stdout), against `wl-paste --type T` of the
 //     same data for every type T the owner offers, as the helper keeps them
 //     all: process start, read and copy out on both sides. An image offered
-//     as one type, and text, which wl-copy offers as five.
+//     as one type, and text, which wl-copy offers as five;
+//  3. the other half of a borrowed clipboard: `wl-paste` reading a 20 MB
+//     image the pasteboard layer gives back, against one `wl-copy` holds.
 #include <signal.h>
 #include <unistd.h>
 
@@ -188,6 +190,49 @@ bool benchSnapshot(const std::string& what, const std::vector<std::string>& copy
   return true;
 }
 
+// 3. Median milliseconds for `wl-paste` to read a 20 MB image that the
+// pasteboard layer gives back (as a restore does), against the same image
+// held by `wl-copy`; rounds interleaved, putting it in place is not timed.
+bool benchServe(const std::string& image) {
+  tavu::platform::wayland::WaylandStart start = tavu::platform::wayland::makeWaylandPlatform();
+  if (!start.platform) {
+    std::fprintf(stderr, "no Wayland platform: %s\n", start.failure.c_str());
+    return false;
+  }
+  tavu::platform::Pasteboard& board = start.platform->generalPasteboard();
+  std::vector<double> ours, theirs;
+  auto readBack = [&](std::vector<double>& into) {
+    auto begin = Clock::now();
+    std::optional<std::string> out = tavu::test::wlPaste("image/png");
+    into.push_back(msSince(begin));
+    if (out != image) std::fprintf(stderr, "wl-paste read differs\n");
+  };
+  auto servedByUs = [&] {
+    tavu::PasteboardSnapshot saved(1);
+    saved[0].representations.emplace_back("image/png", tavu::platform::Bytes(image.begin(), image.end()));
+    tavu::restoreSnapshot(std::move(saved), board);
+    readBack(ours);
+  };
+  auto servedByWlCopy = [&] {
+    if (!tavu::test::wlCopy("image/png", image)) std::fprintf(stderr, "wl-copy did not take the image\n");
+    readBack(theirs);
+  };
+  for (int round = 0; round < kSnapshotRounds; ++round) {
+    if (round % 2 == 0) {
+      servedByUs();
+      servedByWlCopy();
+    } else {
+      servedByWlCopy();
+      servedByUs();
+    }
+  }
+  board.releaseGlobally();
+  double helperMs = percentile(ours, 0.5), wlCopyMs = percentile(theirs, 0.5);
+  printFigure("wayland 20 MB image given back, read by wl-paste p50 (vs held by wl-copy)", helperMs, "ms",
+              atMost(1.5 * wlCopyMs, "<= 1.5x baseline"), wlCopyMs);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,5 +248,6 @@ int main(int argc, char** argv) {
   // Text is offered under five MIME types, each of which the helper keeps.
   const std::string text(kSnapshotBytes, 'x');
   snapshot = benchSnapshot("text", {"wl-copy"}, text, kTextSnapshotRounds) && snapshot;
-  return pasted && snapshot ? 0 : 1;
+  bool served = benchServe(image);
+  return pasted && snapshot && served ? 0 : 1;
 }
