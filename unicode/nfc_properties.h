@@ -31,11 +31,6 @@ struct NfcBlock {
   std::uint8_t combiningClass[256];
 };
 
-namespace detail {
-inline constexpr std::size_t kNfcBlockCount = 0x110000 >> 8;
-// Built on first use, block by block; never freed once published.
-extern std::atomic<const NfcBlock*> nfcBlocks[kNfcBlockCount];
-
 // Rows of 64 bits that settle a code point from its first two UTF-8 bytes
 // (its lead pair) and the low six bits of its third, with no decoding. A
 // three-byte sequence's pair names the 64 code points that differ only in
@@ -49,6 +44,12 @@ inline constexpr std::uint16_t kNfcMarkRow = 2;    // all kMark
 // Then U+0800..U+FFFF, 64 code points a row: kNfcBmpRows + (codePoint >> 6).
 inline constexpr std::uint16_t kNfcBmpRows = 3;
 inline constexpr std::size_t kNfcRowCount = kNfcBmpRows + (0x10000 >> 6);
+
+namespace detail {
+inline constexpr std::size_t kNfcBlockCount = 0x110000 >> 8;
+// Built on first use, block by block; never freed once published.
+extern std::atomic<const NfcBlock*> nfcBlocks[kNfcBlockCount];
+// The rows' bits, by row.
 extern std::atomic<std::uint64_t> nfcStableRows[kNfcRowCount];
 extern std::atomic<std::uint64_t> nfcMarkRows[kNfcRowCount];
 // The row of each lead pair (first byte | second byte << 8). A code point

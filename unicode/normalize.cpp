@@ -63,20 +63,46 @@ struct Decoded {
 #endif
 }
 
+// Whether a mark that starts at byte `at` and ends `length` bytes later can
+// stay where it is, knowing that what precedes it can: when it follows no
+// mark. `markEnd` is where the last mark passed so far ends.
+[[gnu::always_inline]] inline bool passesMark(std::size_t at, std::size_t length, std::size_t& markEnd) {
+  // Two marks in a row need their combining classes compared.
+  if (at == markEnd) return false;
+  markEnd = at + length;
+  return true;
+}
+
+// passesQuickCheck for a code point its row does not settle: one whose block
+// is not built yet, or one of four bytes whose pair also leads code points
+// that are not stable (scripts with marks above U+FFFF). Looked up in its
+// block, without leaving the scan.
+[[gnu::noinline]] bool passesByBlock(const unsigned char* s, std::size_t at, std::size_t& markEnd) {
+  const auto [codePoint, length] = decode(s);
+  const NfcBlock& block = nfcBlockOf(codePoint);
+  switch (block.nfcClass[codePoint & 0xFF]) {
+    case NfcClass::kStable:
+      return true;
+    case NfcClass::kMark:
+      return passesMark(at, length, markEnd);
+    case NfcClass::kMaybe:
+    case NfcClass::kNo:
+      break;
+  }
+  return false;
+}
+
 // Whether the code point led by `s[0]` (kFirstMarkLead or above) at byte `at`
 // of the text can stay as it is, knowing that what precedes it can: it is
-// stable, or a mark that follows no mark (`markEnd`, where the last mark
-// passed ends, is then moved past it). False also for a block not yet built.
-// The same few steps for every length: no branch on it to mispredict.
+// stable, or a mark that follows no mark. The same few steps for every
+// length: no branch on it to mispredict.
 [[gnu::always_inline]] inline bool passesQuickCheck(const unsigned char* s, std::size_t at,
                                                     std::size_t& markEnd) {
   const std::uint16_t row = nfcLeadPairRow(s[0], s[1]);
   const unsigned bit = s[2] & 63u;
   if (((nfcKnownStable(row) >> bit) & 1) != 0) return true;
-  // Two marks in a row need their combining classes compared.
-  if (((nfcKnownMarks(row) >> bit) & 1) == 0 || at == markEnd) return false;
-  markEnd = at + (s[0] < 0xE0 ? 2 : 3);  // no row holds marks of four bytes
-  return true;
+  if (((nfcKnownMarks(row) >> bit) & 1) != 0) return passesMark(at, s[0] < 0xE0 ? 2 : 3, markEnd);
+  return row == kNfcUnknownRow && passesByBlock(s, at, markEnd);
 }
 
 // Checks the code points led in the 64 bytes at `s`, which are the text's
@@ -162,7 +188,7 @@ Scan scanQuickCheck(std::string_view text, std::size_t from) {
     const NfcBlock& block = nfcBlockOf(codePoint);
     const std::uint8_t low = codePoint & 0xFF;
     switch (block.nfcClass[low]) {
-      case NfcClass::kStable:  // its block was not built before
+      case NfcClass::kStable:  // passed over by another thread's block build
         break;
       case NfcClass::kMark:
         if (combiningClassBefore(s, from, i) > block.combiningClass[low]) {
