@@ -55,6 +55,8 @@ std::atomic<const NfcBlock*> nfcBlocks[kNfcBlockCount];
 std::atomic<std::uint64_t> nfcStableRows[kNfcRowCount];
 std::atomic<std::uint64_t> nfcMarkRows[kNfcRowCount];
 std::atomic<std::uint16_t> nfcLeadPairRows[0x10000];
+std::atomic<std::uint64_t> nfcSupplementaryStable[kNfcSupplementaryRunCount];
+std::atomic<std::uint64_t> nfcSupplementaryMarks[kNfcSupplementaryRunCount];
 
 namespace {
 
@@ -78,44 +80,58 @@ void setRow(std::size_t pair, std::uint16_t row) {
   nfcLeadPairRows[pair].store(row, std::memory_order_relaxed);
 }
 
-// The rows of a built block's code points, and their lead pairs. Above
-// U+FFFF a pair covers 16 blocks, so they are all built (the first time one
-// of them is met) to see whether they are all kStable.
-void fillRows(std::size_t index, const NfcBlock& block) {
-  nfcStableRows[kNfcStableRow].store(kAll, std::memory_order_relaxed);
-  nfcMarkRows[kNfcMarkRow].store(kAll, std::memory_order_relaxed);
+// The bits of a built block's code points: in rows, with their lead pairs,
+// up to U+FFFF; in runs above.
+void fillBits(std::size_t index, const NfcBlock& block) {
+  std::uint64_t stable[4] = {}, marks[4] = {};
+  for (char32_t low = 0; low < 256; ++low) {
+    if (block.nfcClass[low] == NfcClass::kStable) stable[low >> 6] |= std::uint64_t{1} << (low & 63);
+    if (block.nfcClass[low] == NfcClass::kMark) marks[low >> 6] |= std::uint64_t{1} << (low & 63);
+  }
   const auto first = static_cast<char32_t>(index << 8);
-  if (first < 0x10000) {
-    std::uint64_t stable[4] = {}, marks[4] = {};
-    for (char32_t low = 0; low < 256; ++low) {
-      if (block.nfcClass[low] == NfcClass::kStable) stable[low >> 6] |= std::uint64_t{1} << (low & 63);
-      if (block.nfcClass[low] == NfcClass::kMark) marks[low >> 6] |= std::uint64_t{1} << (low & 63);
-    }
-    for (char32_t low = 0; low < 256; ++low) {
-      const char32_t codePoint = first | low;
-      if (codePoint < 0x80) continue;
-      if (codePoint < 0x800) {
-        const bool isStable = (stable[low >> 6] >> (low & 63) & 1) != 0;
-        const bool isMark = (marks[low >> 6] >> (low & 63) & 1) != 0;
-        if (isStable || isMark) setRow(leadPair(codePoint), isStable ? kNfcStableRow : kNfcMarkRow);
-      } else if ((low & 63) == 0) {
-        const auto row = static_cast<std::uint16_t>(kNfcBmpRows + (codePoint >> 6));
-        nfcStableRows[row].store(stable[low >> 6], std::memory_order_relaxed);
-        nfcMarkRows[row].store(marks[low >> 6], std::memory_order_relaxed);
-        setRow(leadPair(codePoint), row);
-      }
+  if (first >= 0x10000) {
+    for (std::size_t word = 0; word < 4; ++word) {
+      const std::size_t run = nfcSupplementaryRun((first >> 6) + word);
+      nfcSupplementaryStable[run].store(stable[word], std::memory_order_relaxed);
+      nfcSupplementaryMarks[run].store(marks[word], std::memory_order_relaxed);
     }
     return;
   }
-  const std::size_t firstOfPair = index & ~std::size_t{15};
-  for (std::size_t sibling = firstOfPair; sibling < firstOfPair + 16; ++sibling) {
-    const NfcBlock* built = nfcBlocks[sibling].load(std::memory_order_acquire);
-    const NfcBlock& each = built != nullptr ? *built : buildOneBlock(sibling);
-    for (NfcClass nfcClass : each.nfcClass) {
-      if (nfcClass != NfcClass::kStable) return;
+  for (char32_t low = 0; low < 256; ++low) {
+    const char32_t codePoint = first | low;
+    if (codePoint < 0x80) continue;
+    if (codePoint < 0x800) {
+      const bool isStable = (stable[low >> 6] >> (low & 63) & 1) != 0;
+      const bool isMark = (marks[low >> 6] >> (low & 63) & 1) != 0;
+      if (isStable || isMark) setRow(leadPair(codePoint), isStable ? kNfcStableRow : kNfcMarkRow);
+    } else if ((low & 63) == 0) {
+      const auto row = static_cast<std::uint16_t>(kNfcBmpRows + (codePoint >> 6));
+      nfcStableRows[row].store(stable[low >> 6], std::memory_order_relaxed);
+      nfcMarkRows[row].store(marks[low >> 6], std::memory_order_relaxed);
+      setRow(leadPair(codePoint), row);
     }
   }
-  setRow(leadPair(first), kNfcStableRow);
+}
+
+// The rows and runs of a block just built. Above U+FFFF a lead pair covers
+// 16 blocks, so they are all built (the first time one of them is met) to
+// see whether its row can be kNfcStableRow.
+void fillRows(std::size_t index, const NfcBlock& block) {
+  nfcStableRows[kNfcStableRow].store(kAll, std::memory_order_relaxed);
+  nfcMarkRows[kNfcMarkRow].store(kAll, std::memory_order_relaxed);
+  fillBits(index, block);
+  if (index < (0x10000 >> 8)) return;
+  const std::size_t firstOfPair = index & ~std::size_t{15};
+  bool allStable = true;
+  for (std::size_t sibling = firstOfPair; sibling < firstOfPair + 16; ++sibling) {
+    const NfcBlock* each = nfcBlocks[sibling].load(std::memory_order_acquire);
+    if (each == nullptr) {
+      each = &buildOneBlock(sibling);
+      fillBits(sibling, *each);
+    }
+    for (NfcClass nfcClass : each->nfcClass) allStable = allStable && nfcClass == NfcClass::kStable;
+  }
+  if (allStable) setRow(leadPair(static_cast<char32_t>(index << 8)), kNfcStableRow);
 }
 
 }  // namespace

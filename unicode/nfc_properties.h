@@ -57,6 +57,11 @@ extern std::atomic<std::uint64_t> nfcMarkRows[kNfcRowCount];
 // or kNfcUnknownRow. One above U+FFFF shares its pair with 4095 others: their
 // row is kNfcStableRow when all are kStable, else kNfcUnknownRow.
 extern std::atomic<std::uint16_t> nfcLeadPairRows[0x10000];
+// Above U+FFFF, per 64 code points (kNfcSupplementaryRun), for the pairs
+// whose row cannot settle them all alike: which are kStable, which kMark.
+inline constexpr std::size_t kNfcSupplementaryRunCount = (0x110000 - 0x10000) >> 6;
+extern std::atomic<std::uint64_t> nfcSupplementaryStable[kNfcSupplementaryRunCount];
+extern std::atomic<std::uint64_t> nfcSupplementaryMarks[kNfcSupplementaryRunCount];
 const NfcBlock& buildNfcBlock(std::size_t index);
 }  // namespace detail
 
@@ -71,6 +76,18 @@ inline std::uint64_t nfcKnownStable(std::uint16_t row) {
 }
 inline std::uint64_t nfcKnownMarks(std::uint16_t row) {
   return detail::nfcMarkRows[row].load(std::memory_order_relaxed);
+}
+
+/// The run of 64 code points from U+10000 on that `codePoint >> 6` names,
+/// and which of them are known to be kStable, and which kMark.
+inline std::size_t nfcSupplementaryRun(char32_t codePointShifted) {
+  return codePointShifted - (0x10000 >> 6);
+}
+inline std::uint64_t nfcKnownSupplementaryStable(std::size_t run) {
+  return detail::nfcSupplementaryStable[run].load(std::memory_order_relaxed);
+}
+inline std::uint64_t nfcKnownSupplementaryMarks(std::size_t run) {
+  return detail::nfcSupplementaryMarks[run].load(std::memory_order_relaxed);
 }
 
 /// The block holding `codePoint` (at most U+10FFFF). Thread-safe; inline, as

@@ -73,23 +73,21 @@ struct Decoded {
   return true;
 }
 
-// passesQuickCheck for a code point its row does not settle: one whose block
-// is not built yet, or one of four bytes whose pair also leads code points
-// that are not stable (scripts with marks above U+FFFF). Looked up in its
-// block, without leaving the scan.
-[[gnu::noinline]] bool passesByBlock(const unsigned char* s, std::size_t at, std::size_t& markEnd) {
+// For a code point neither its row nor its run settles: one whose block is
+// not built yet. 0 when it is stable, its length when it is a mark, -1 else.
+// Apart from the scan's loop, which keeps its registers.
+[[gnu::noinline]] int lookUpInBlock(const unsigned char* s) {
   const auto [codePoint, length] = decode(s);
-  const NfcBlock& block = nfcBlockOf(codePoint);
-  switch (block.nfcClass[codePoint & 0xFF]) {
+  switch (nfcBlockOf(codePoint).nfcClass[codePoint & 0xFF]) {
     case NfcClass::kStable:
-      return true;
+      return 0;
     case NfcClass::kMark:
-      return passesMark(at, length, markEnd);
+      return static_cast<int>(length);
     case NfcClass::kMaybe:
     case NfcClass::kNo:
       break;
   }
-  return false;
+  return -1;
 }
 
 // Whether the code point led by `s[0]` (kFirstMarkLead or above) at byte `at`
@@ -100,9 +98,21 @@ struct Decoded {
                                                     std::size_t& markEnd) {
   const std::uint16_t row = nfcLeadPairRow(s[0], s[1]);
   const unsigned bit = s[2] & 63u;
-  if (((nfcKnownStable(row) >> bit) & 1) != 0) return true;
+  if (((nfcKnownStable(row) >> bit) & 1) != 0) [[likely]]
+    return true;
   if (((nfcKnownMarks(row) >> bit) & 1) != 0) return passesMark(at, s[0] < 0xE0 ? 2 : 3, markEnd);
-  return row == kNfcUnknownRow && passesByBlock(s, at, markEnd);
+  if (row != kNfcUnknownRow) return false;
+  // Four bytes whose pair also leads code points that are not stable
+  // (scripts with marks above U+FFFF): their run of 64.
+  if (s[0] >= 0xF0) {
+    const std::size_t run =
+        nfcSupplementaryRun(((s[0] & 0x07u) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu));
+    const unsigned runBit = s[3] & 63u;
+    if (((nfcKnownSupplementaryStable(run) >> runBit) & 1) != 0) return true;
+    if (((nfcKnownSupplementaryMarks(run) >> runBit) & 1) != 0) return passesMark(at, 4, markEnd);
+  }
+  const int lookedUp = lookUpInBlock(s);
+  return lookedUp == 0 || (lookedUp > 0 && passesMark(at, static_cast<std::size_t>(lookedUp), markEnd));
 }
 
 // Checks the code points led in the 64 bytes at `s`, which are the text's
