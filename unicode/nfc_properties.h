@@ -1,7 +1,8 @@
 // What decides whether text is in normalisation form C, per code point: the
 // quick-check class and the canonical combining class. Looked up from the
-// normalisation library's property tables once per block of 256 code points,
-// so checking text already in NFC never runs the normaliser.
+// normalisation library's property tables once per block of 256 code points
+// and kept as bits that a scan reads straight from the UTF-8 bytes, so
+// checking text already in NFC never runs the normaliser.
 #pragma once
 
 #include <atomic>
@@ -57,7 +58,7 @@ extern std::atomic<std::uint64_t> nfcMarkRows[kNfcRowCount];
 // or kNfcUnknownRow. One above U+FFFF shares its pair with 4095 others: their
 // row is kNfcStableRow when all are kStable, else kNfcUnknownRow.
 extern std::atomic<std::uint16_t> nfcLeadPairRows[0x10000];
-// Above U+FFFF, per 64 code points (kNfcSupplementaryRun), for the pairs
+// Above U+FFFF, per 64 code points (nfcSupplementaryRun), for the pairs
 // whose row cannot settle them all alike: which are kStable, which kMark.
 inline constexpr std::size_t kNfcSupplementaryRunCount = (0x110000 - 0x10000) >> 6;
 extern std::atomic<std::uint64_t> nfcSupplementaryStable[kNfcSupplementaryRunCount];
@@ -78,10 +79,11 @@ inline std::uint64_t nfcKnownMarks(std::uint16_t row) {
   return detail::nfcMarkRows[row].load(std::memory_order_relaxed);
 }
 
-/// The run of 64 code points from U+10000 on that `codePoint >> 6` names,
-/// and which of them are known to be kStable, and which kMark.
-inline std::size_t nfcSupplementaryRun(char32_t codePointShifted) {
-  return codePointShifted - (0x10000 >> 6);
+/// The run of the 64 code points from U+10000 on whose `codePoint >> 6` is
+/// `codePointOver64`, and which of them are known to be kStable, and which
+/// kMark.
+inline std::size_t nfcSupplementaryRun(std::size_t codePointOver64) {
+  return codePointOver64 - (0x10000 >> 6);
 }
 inline std::uint64_t nfcKnownSupplementaryStable(std::size_t run) {
   return detail::nfcSupplementaryStable[run].load(std::memory_order_relaxed);
