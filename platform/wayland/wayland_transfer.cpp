@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,6 +56,13 @@ void mapInPages(std::uint8_t* begin, std::uint8_t* end) {
 }
 
 void writeAll(int fd, const SharedBytes& data, const std::atomic<bool>& stop) {
+  // A reader that closes its end early must fail the write, not end the
+  // process that serves the clipboard: SIGPIPE is blocked on this thread,
+  // whatever the process does with it, so the write returns EPIPE.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   std::size_t sent = 0;
   auto lastProgress = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -119,6 +120,23 @@ TEST(WaylandTransfer, ReadsLargeDataWholeUpToTheCap) {
       EXPECT_EQ(budget.received, c.size);
     }
   }
+}
+
+// A reader that closes its end before taking all the data (a capped
+// snapshot, a paste target that gives up) fails the write; it must not end
+// the serving process, which need not ignore SIGPIPE (this test's does not).
+TEST(WaylandTransfer, AReaderThatGoesAwayDoesNotEndTheServingProcess) {
+  // Whatever the test runner left us (an ignored SIGPIPE is inherited).
+  ::signal(SIGPIPE, SIG_DFL);
+  TransferWriters writers;
+  for (std::size_t size : {std::size_t{1}, std::size_t{1} << 20}) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ::close(fds[0]);
+    writers.send(fds[1], SharedBytes(std::string(size, 'x')));
+  }
+  writers.drain(std::chrono::seconds(5));
+  SUCCEED() << "still running";
 }
 
 }  // namespace
