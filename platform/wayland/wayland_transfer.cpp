@@ -22,22 +22,30 @@ constexpr int kPipeBytes = 1 << 20;
 constexpr std::size_t kGrowStepBytes = std::size_t{1} << 20;
 // Most clipboard data (text) fits the first buffer.
 constexpr std::size_t kFirstReadBytes = std::size_t{64} << 10;
+// Data up to this size grows the way a vector does, so the memory a snapshot
+// keeps for a type is at most twice its data: an owner may offer thousands
+// of types of middling size, and each is kept until the clipboard is
+// restored. Larger data keeps at most 1 MiB of memory beyond itself, and
+// address space.
+constexpr std::size_t kLargeDataBytes = std::size_t{1} << 20;
 // At most this much address space is set aside at once (the default cap on
 // a snapshot); data beyond it doubles the room as a vector does.
 constexpr std::size_t kLargeReserveBytes = std::size_t{256} << 20;
 
-// Data that outgrows the first buffer gets room for all it may still take
+// Data that outgrows kLargeDataBytes gets room for all it may still take
 // (`wanted` bytes more) at once: the kernel maps pages only as they are
 // written, so this costs address space, not memory, and the bytes are never
 // copied to a larger buffer (each copy would also fault in every page
 // again). Where the address space cannot be had, the vector grows as usual.
 void growForLargeData(Bytes& out, std::size_t wanted) {
-  try {
-    out.reserve(out.size() + std::min(wanted, std::max(kLargeReserveBytes, out.size())));
-    return;
-  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): grown the usual way below
+  if (out.size() >= kLargeDataBytes) {
+    try {
+      out.reserve(out.size() + std::min(wanted, std::max(kLargeReserveBytes, out.size())));
+      return;
+    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): grown the usual way below
+    }
   }
-  out.reserve(2 * out.size() + kGrowStepBytes);
+  out.reserve(out.size() + std::min(wanted, out.size()));
 }
 
 // Maps in the untouched pages of [begin, end) with one call rather than a

@@ -74,7 +74,8 @@ TEST(WaylandTransfer, ReadsWithinTheSharedBudget) {
 }
 
 // Data larger than a pipe, written while it is read, across the sizes where
-// the reader's buffer fills and grows; the cap holds to the byte.
+// the reader's buffer fills and grows; the cap holds to the byte, and what is
+// kept is not much larger than the data.
 TEST(WaylandTransfer, ReadsLargeDataWholeUpToTheCap) {
   constexpr std::size_t kKiB = 1024, kMiB = 1024 * kKiB;
   struct Case {
@@ -89,6 +90,7 @@ TEST(WaylandTransfer, ReadsLargeDataWholeUpToTheCap) {
       {3 * kMiB + 12345, 3 * kMiB + 12345, true},
       {3 * kMiB + 12345, 3 * kMiB + 12344, false},
       {64 * kKiB + 1, 64 * kKiB, false},
+      {kMiB - 1, SIZE_MAX, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, cap " + std::to_string(c.maxBytes));
@@ -118,6 +120,12 @@ TEST(WaylandTransfer, ReadsLargeDataWholeUpToTheCap) {
     if (got) {
       EXPECT_TRUE(std::string(got->begin(), got->end()) == data);
       EXPECT_EQ(budget.received, c.size);
+      // A snapshot keeps every type it read until the restore: data of
+      // middling size must not keep room far beyond itself (an owner may
+      // offer thousands of such types).
+      if (c.size < kMiB) {
+        EXPECT_LE(got->capacity(), 2 * c.size);
+      }
     }
   }
 }
