@@ -208,10 +208,13 @@ bool takeText(std::string& line, const TextPlace& place, HelperRequest& request)
 }  // namespace
 
 std::optional<HelperRequest> decodeHelperRequestInPlace(std::string& line) {
-  // The parser reads a little past the end: give the line that room, which
-  // lines from the server already have.
-  if (line.capacity() - line.size() < simdjson::SIMDJSON_PADDING)
-    line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
+  // The parser reads a little past the end: give the line that room (lines
+  // from the server already have it) and zero it. What the room holds does
+  // not change the parse, but bytes never written make every string's
+  // unescaping depend on uninitialised memory as memory checkers see it.
+  const std::size_t size = line.size();
+  line.resize(size + simdjson::SIMDJSON_PADDING);
+  line.resize(size);
   // One parser per thread: requests are decoded on the main thread only, and
   // reusing its buffers keeps a request free of allocations after warm-up.
   thread_local ondemand::parser parser;
