@@ -36,6 +36,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tavu::bench::atLeast;
 using tavu::bench::atMost;
 using tavu::bench::printFigure;
 using tavu::test::HelperProcess;
@@ -95,16 +96,27 @@ bool benchPaste() {
       pasteOurs(round);
     }
   }
+  // Dictation often comes in quick succession: pastes right after one
+  // another, each answered before the next is asked for. Each clipboard
+  // change after a paste waits until the window has read the paste before.
+  std::vector<double> inARow;
+  for (int round = kPasteRounds; round < 2 * kPasteRounds; ++round) {
+    pasteOurs(round);
+    inARow.push_back(ours.back());
+    ours.pop_back();
+  }
   // How many of each side's texts reached the window: a generated keymap
   // (wtype's) is misread by GTK, whose next key may then be lost as well.
   tavu::test::eventually([&] {
-    return window.text().find("dictated " + std::to_string(kPasteRounds - 1)) != std::string::npos;
+    return window.text().find("dictated " + std::to_string(2 * kPasteRounds - 1)) != std::string::npos;
   });
   const std::string landed = window.text();
-  int oursLanded = 0, theirsLanded = 0;
+  int oursLanded = 0, theirsLanded = 0, inARowLanded = 0;
   for (int round = 0; round < kPasteRounds; ++round) {
     oursLanded += landed.find("dictated " + std::to_string(round) + " ") != std::string::npos ? 1 : 0;
     theirsLanded += landed.find("scripted " + std::to_string(round) + " ") != std::string::npos ? 1 : 0;
+    inARowLanded +=
+        landed.find("dictated " + std::to_string(kPasteRounds + round) + " ") != std::string::npos ? 1 : 0;
   }
   helper.write(R"({"v":1,"id":"bye","op":"shutdown"})"
                "\n");
@@ -115,6 +127,12 @@ bool benchPaste() {
   printFigure("wayland paste p90, raw", percentile(ours, 0.9), "ms");
   printFigure("wayland pastes that reached the GTK 3 window (of " + std::to_string(kPasteRounds) + ")",
               oursLanded, "pastes", {}, theirsLanded);
+  printFigure("wayland paste p50, each right after the helper's last (vs wl-copy + wtype, raw)",
+              percentile(inARow, 0.5), "ms", atMost(scriptMs, "<= baseline"), scriptMs);
+  printFigure("wayland paste p90, each right after the helper's last", percentile(inARow, 0.9), "ms");
+  printFigure(
+      "wayland pastes in a row that reached the GTK 3 window (of " + std::to_string(kPasteRounds) + ")",
+      inARowLanded, "pastes", atLeast(kPasteRounds, "all"));
   return true;
 }
 

@@ -42,11 +42,12 @@ class WaylandPasteboard : public Pasteboard {
 
   /// Before the process exits: lets transfers to other programs finish.
   void prepareToExit();
-  /// A paste chord went to the focused window. Toolkits read the clipboard
-  /// some time after the keys arrive, so the next change of the clipboard
-  /// waits (at most kChordReadLimit) until our data has been asked for;
-  /// otherwise a second paste right after the first would paste its own
-  /// text twice.
+  /// A paste chord is going to the focused window: called just before its
+  /// key-down, as a toolkit may read the clipboard on the press. Toolkits
+  /// read it some time after the keys arrive, so the next change of the
+  /// clipboard waits (at most kChordReadLimit) until our data has been asked
+  /// for since; otherwise a second paste right after the first would paste
+  /// its own text twice.
   void chordPosted();
 
  private:

@@ -140,8 +140,10 @@ class WaylandPlatform : public Platform {
     auto* keyEvent = dynamic_cast<WaylandKeyEvent*>(&event);
     VirtualKeyboard* keyboard = virtualKeyboard();
     if (keyEvent == nullptr || keyboard == nullptr) return;
+    // Counted before the key goes down: toolkits read the clipboard on the
+    // press, often before the key-up is posted.
+    if (keyEvent->keyDown && (keyEvent->flags & kFlagCommand) != 0) general_->chordPosted();
     keyboard->post(keyEvent->macKeyCode, keyEvent->keyDown, keyEvent->flags);
-    if (!keyEvent->keyDown && (keyEvent->flags & kFlagCommand) != 0) general_->chordPosted();
   }
 
   // The input devices are the only place that shows every key.
