@@ -122,8 +122,10 @@ void WaylandPasteboard::chordPosted() {
 void WaylandPasteboard::awaitChordRead() {
   if (!chordTransfers_) return;
   const auto until = std::chrono::steady_clock::now() + kChordReadLimit;
-  while (control_->transfersRequested() == *chordTransfers_ && control_->ownsSelection() &&
-         std::chrono::steady_clock::now() < until) {
+  // Asked for since the chord, and taken whole: a toolkit drops a read that
+  // the clipboard changes under.
+  while ((control_->transfersRequested() == *chordTransfers_ || control_->transfersRunning()) &&
+         control_->ownsSelection() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   chordTransfers_.reset();

@@ -46,8 +46,9 @@ class WaylandPasteboard : public Pasteboard {
   /// key-down, as a toolkit may read the clipboard on the press. Toolkits
   /// read it some time after the keys arrive, so the next change of the
   /// clipboard waits (at most kChordReadLimit) until our data has been asked
-  /// for since; otherwise a second paste right after the first would paste
-  /// its own text twice.
+  /// for since and taken whole; otherwise a second paste right after the
+  /// first would paste its own text twice, or the window would drop a read
+  /// that the clipboard changed under.
   void chordPosted();
 
  private:

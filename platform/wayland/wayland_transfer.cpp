@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@ namespace {
 
 // How often a waiting writer looks whether it should stop.
 constexpr int kStopCheckMs = 100;
+// How often a writer that has sent everything looks whether the reader has
+// taken it.
+constexpr std::chrono::milliseconds kTakenCheck{1};
 
 // The pipe a read asks for, and the most filled per read call.
 constexpr int kPipeBytes = 1 << 20;
@@ -63,6 +67,28 @@ void mapInPages(std::uint8_t* begin, std::uint8_t* end) {
 #endif
 }
 
+// Waits until the reader has taken every byte from the pipe, or has closed
+// it, or makes no progress for the stall limit. Until then the transfer is
+// not over: a toolkit that sees the clipboard change while it still reads
+// drops the read (GTK cancels it), and the paste is lost.
+void awaitTaken(int fd, const std::atomic<bool>& stop) {
+  int left = 0;
+  auto lastProgress = std::chrono::steady_clock::now();
+  int lastLeft = -1;
+  while (!stop && ::ioctl(fd, FIONREAD, &left) == 0 && left > 0) {
+    pollfd pfd{fd, 0, 0};
+    if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLERR | POLLHUP)) != 0) return;  // the reader closed
+    const auto now = std::chrono::steady_clock::now();
+    if (left != lastLeft) {
+      lastLeft = left;
+      lastProgress = now;
+    } else if (now - lastProgress > kTransferStallLimit) {
+      return;
+    }
+    std::this_thread::sleep_for(kTakenCheck);
+  }
+}
+
 void writeAll(int fd, const SharedBytes& data, const std::atomic<bool>& stop) {
   // A reader that closes its end early must fail the write, not end the
   // process that serves the clipboard: SIGPIPE is blocked on this thread,
@@ -87,6 +113,7 @@ void writeAll(int fd, const SharedBytes& data, const std::atomic<bool>& stop) {
     pollfd pfd{fd, POLLOUT, 0};
     ::poll(&pfd, 1, kStopCheckMs);
   }
+  if (sent == data.size()) awaitTaken(fd, stop);
   ::close(fd);
 }
 
@@ -102,9 +129,11 @@ void TransferWriters::send(int fd, SharedBytes data) {
   std::lock_guard lock(mutex_);
   reapFinished();
   Writer& writer = writers_.emplace_back();
+  running_.fetch_add(1);
   writer.thread = std::thread([fd, data = std::move(data), &writer, this] {
     writeAll(fd, data, stop_);
     writer.done = true;
+    running_.fetch_sub(1);
   });
 }
 

@@ -30,8 +30,11 @@ class TransferWriters {
   TransferWriters(const TransferWriters&) = delete;
   TransferWriters& operator=(const TransferWriters&) = delete;
 
-  /// Writes `data` to `fd` and closes it, on a thread of its own; takes `fd`.
+  /// Writes `data` to `fd`, waits until the reader has taken it, and closes
+  /// `fd`, on a thread of its own; takes `fd`.
   void send(int fd, SharedBytes data);
+  /// Whether a transfer is still under way: written or not yet taken.
+  bool running() const { return running_.load() != 0; }
   /// Waits, at most `limit`, until every write has ended.
   void drain(std::chrono::milliseconds limit);
 
@@ -45,6 +48,7 @@ class TransferWriters {
   std::mutex mutex_;
   std::list<Writer> writers_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> running_{0};
 };
 
 /// What the reads that share it may take together: time from `start`

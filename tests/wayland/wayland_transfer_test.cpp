@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,17 @@
 
 namespace tavu::platform::wayland {
 namespace {
+
+// Whether `condition` comes true within a few seconds.
+template <typename Condition>
+bool eventuallyTrue(Condition condition) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // A pipe holding `data`; its write end stays open (a stalled writer) unless
 // `finished`. Returns the read end; the write end, if open, goes to `writeEnd`.
@@ -145,6 +157,26 @@ TEST(WaylandTransfer, AReaderThatGoesAwayDoesNotEndTheServingProcess) {
   }
   writers.drain(std::chrono::seconds(5));
   SUCCEED() << "still running";
+}
+
+// A transfer is over only when the reader has taken every byte: a toolkit
+// that sees the clipboard change while bytes wait in its pipe drops the read.
+TEST(WaylandTransfer, AWriteIsRunningUntilTheReaderHasTakenEveryByte) {
+  TransferWriters writers;
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  writers.send(fds[1], SharedBytes(std::string("dictated text")));
+  EXPECT_TRUE(writers.running());
+  // Written but not read: still running, however long the reader takes.
+  int waiting = 0;
+  ASSERT_TRUE(eventuallyTrue([&] { return ::ioctl(fds[0], FIONREAD, &waiting) == 0 && waiting == 13; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(writers.running());
+  char got[32];
+  ASSERT_EQ(::read(fds[0], got, sizeof got), 13);
+  EXPECT_TRUE(eventuallyTrue([&] { return !writers.running(); }));
+  EXPECT_EQ(::read(fds[0], got, sizeof got), 0);  // and the end of the data
+  ::close(fds[0]);
 }
 
 }  // namespace
