@@ -118,6 +118,8 @@ bool benchPaste() {
     inARowLanded +=
         landed.find("dictated " + std::to_string(kPasteRounds + round) + " ") != std::string::npos ? 1 : 0;
   }
+  if (oursLanded + inARowLanded < 2 * kPasteRounds)
+    std::fprintf(stderr, "the window holds: %s\n", landed.c_str());
   helper.write(R"({"v":1,"id":"bye","op":"shutdown"})"
                "\n");
   helper.wait();
