@@ -71,12 +71,12 @@ bool benchPaste() {
     return false;
   }
   std::vector<double> ours, theirs;
-  auto pasteOurs = [&](int round) {
+  auto pasteOurs = [&](int round, std::vector<double>& times) {
     std::string text = "dictated " + std::to_string(round) + " ";
     auto start = Clock::now();
     helper.write(R"({"v":1,"id":"p","op":"paste","preserveClipboard":false,"text":")" + text + "\"}\n");
     bool ok = okLine(helper.readLine());
-    ours.push_back(msSince(start));
+    times.push_back(msSince(start));
     if (!ok) std::fprintf(stderr, "helper paste failed\n");
   };
   auto pasteTheirs = [&](int round) {
@@ -89,11 +89,11 @@ bool benchPaste() {
   };
   for (int round = 0; round < kPasteRounds; ++round) {
     if (round % 2 == 0) {
-      pasteOurs(round);
+      pasteOurs(round, ours);
       pasteTheirs(round);
     } else {
       pasteTheirs(round);
-      pasteOurs(round);
+      pasteOurs(round, ours);
     }
   }
   // Dictation often comes in quick succession: pastes right after one
@@ -101,9 +101,7 @@ bool benchPaste() {
   // change after a paste waits until the window has read the paste before.
   std::vector<double> inARow;
   for (int round = kPasteRounds; round < 2 * kPasteRounds; ++round) {
-    pasteOurs(round);
-    inARow.push_back(ours.back());
-    ours.pop_back();
+    pasteOurs(round, inARow);
   }
   // How many of each side's texts reached the window: a generated keymap
   // (wtype's) is misread by GTK, whose next key may then be lost as well.

@@ -65,7 +65,7 @@ class DataControl {
   /// How many times other programs have asked for our selection's data.
   std::uint64_t transfersRequested() const { return transfersRequested_; }
   /// Whether a program is still taking data it asked for.
-  bool transfersRunning() const { return writers_.running(); }
+  bool transfersRunning() { return writers_.running(); }
   /// Waits, at most `limit`, for transfers to other programs to finish.
   void drainTransfers(std::chrono::milliseconds limit) { writers_.drain(limit); }
 

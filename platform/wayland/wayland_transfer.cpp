@@ -129,12 +129,15 @@ void TransferWriters::send(int fd, SharedBytes data) {
   std::lock_guard lock(mutex_);
   reapFinished();
   Writer& writer = writers_.emplace_back();
-  running_.fetch_add(1);
   writer.thread = std::thread([fd, data = std::move(data), &writer, this] {
     writeAll(fd, data, stop_);
     writer.done = true;
-    running_.fetch_sub(1);
   });
+}
+
+bool TransferWriters::running() {
+  std::lock_guard lock(mutex_);
+  return std::any_of(writers_.begin(), writers_.end(), [](const Writer& writer) { return !writer.done; });
 }
 
 void TransferWriters::drain(std::chrono::milliseconds limit) {

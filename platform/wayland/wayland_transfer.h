@@ -34,7 +34,7 @@ class TransferWriters {
   /// `fd`, on a thread of its own; takes `fd`.
   void send(int fd, SharedBytes data);
   /// Whether a transfer is still under way: written or not yet taken.
-  bool running() const { return running_.load() != 0; }
+  bool running();
   /// Waits, at most `limit`, until every write has ended.
   void drain(std::chrono::milliseconds limit);
 
@@ -48,7 +48,6 @@ class TransferWriters {
   std::mutex mutex_;
   std::list<Writer> writers_;
   std::atomic<bool> stop_{false};
-  std::atomic<int> running_{0};
 };
 
 /// What the reads that share it may take together: time from `start`
